@@ -1,0 +1,191 @@
+// The window host: the visible page through the DAC in an SDL2 window, real keys as BIOS
+// keystrokes, and virtual time paced to real time.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "host/host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A wait that ends this far behind real time has lagged (a stalled window, a long draw): the
+// lag is dropped rather than caught up with a burst of frames.
+constexpr auto max_lag = std::chrono::milliseconds(20);
+
+bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            out = {13, 28};
+            return true;
+        case SDLK_ESCAPE:
+            out = {27, 1};
+            return true;
+        case SDLK_UP:
+            out = {0, 72};
+            return true;
+        case SDLK_DOWN:
+            out = {0, 80};
+            return true;
+        case SDLK_LEFT:
+            out = {0, 75};
+            return true;
+        case SDLK_RIGHT:
+            out = {0, 77};
+            return true;
+        default:
+            return false;  // characters come as text input, with the shift state applied
+    }
+}
+
+class WindowHost : public ScriptedHost {
+  public:
+    WindowHost(const HostOptions& options, SDL_Window* window, SDL_Renderer* renderer,
+               SDL_Texture* texture)
+        : ScriptedHost(options), window_(window), renderer_(renderer), texture_(texture) {
+        origin_ = Clock::now();
+        show();
+    }
+
+  protected:
+    void pace(uint64_t until_us) override {
+        // Show every display frame that begins during the wait, each at its own moment, so
+        // palette changes made between waits appear at the display's pace.
+        while (true) {
+            const uint64_t frame_us = next_retrace_after(shown_until_us_);
+            const uint64_t stop_us = frame_us <= until_us ? frame_us : until_us;
+            sleep_until_virtual(stop_us);
+            if (stop_us == frame_us) {
+                shown_until_us_ = frame_us;
+                show();
+            }
+            if (stop_us == until_us) break;
+        }
+    }
+
+    void poll_person() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    end_process(0);
+                case SDL_KEYDOWN: {
+                    Keystroke key{};
+                    if (keystroke_for(event.key.keysym, key)) pc_deliver_key(key);
+                    break;
+                }
+                case SDL_TEXTINPUT: {
+                    const unsigned char c = static_cast<unsigned char>(event.text.text[0]);
+                    if (c >= 32 && c < 127 && event.text.text[1] == '\0')
+                        pc_deliver_key({c, scan_code_of(static_cast<char>(c))});
+                    break;
+                }
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        show();
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void close() override {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+  private:
+    // Sleeps until the real moment of virtual time t, taking in events meanwhile.
+    void sleep_until_virtual(uint64_t t) {
+        const Clock::time_point deadline = origin_ + std::chrono::microseconds(t);
+        Clock::time_point now = Clock::now();
+        if (now > deadline + max_lag) {
+            origin_ += now - deadline;
+            return;
+        }
+        while (now < deadline) {
+            poll_person();
+            const auto step =
+                std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(step);
+            now = Clock::now();
+        }
+    }
+
+    void show() {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) {
+            auto widen = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+            colours[i] = 0xFF000000u | widen(pc.dac[i][0]) << 16 | widen(pc.dac[i][1]) << 8 |
+                         widen(pc.dac[i][2]);
+        }
+        const bool graphics = pc.mode == mode_graphics;
+        for (int y = 0; y < 200; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < 320; ++x)
+                row[x] = graphics ? colours[pc.video[y * 320 + x]] : 0xFF000000u;
+        }
+        SDL_UnlockTexture(texture_);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    Clock::time_point origin_;  // the real moment of virtual time 0, moved on by dropped lag
+    uint64_t shown_until_us_ = 0;
+};
+
+std::string no_window_message() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("SDL_VIDEODRIVER"))
+        return "no display to open a window on; run it from a desktop session, or under "
+               "`xvfb-run`, or use --headless";
+    return std::string("cannot open a window: ") + SDL_GetError() +
+           " (use --headless to run without one)";
+}
+
+}  // namespace
+
+ScriptedHost* create_window_host(const HostOptions& options, std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = no_window_message();
+        return nullptr;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         320 * options.scale, 200 * options.scale, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                        SDL_TEXTUREACCESS_STREAMING, 320, 200)
+                                    : nullptr;
+    if (!texture) {
+        error = no_window_message();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        return nullptr;
+    }
+    // Whole-factor scaling keeps every page pixel the same size; the rest is black border.
+    SDL_RenderSetLogicalSize(renderer, 320, 200);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    SDL_StartTextInput();
+    return new WindowHost(options, window, renderer, texture);
+}
