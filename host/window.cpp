@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "host/host.h"
@@ -48,7 +49,7 @@ class WindowHost : public ScriptedHost {
                SDL_Texture* texture)
         : ScriptedHost(options), window_(window), renderer_(renderer), texture_(texture) {
         origin_ = Clock::now();
-        show();
+        show(true);
     }
 
   protected:
@@ -87,7 +88,7 @@ class WindowHost : public ScriptedHost {
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                        show();
+                        show(true);
                     break;
                 default:
                     break;
@@ -120,10 +121,9 @@ class WindowHost : public ScriptedHost {
         }
     }
 
-    void show() {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    // Draws the page through the DAC, unless the picture is the same as the last one shown
+    // (the glow colours change all the time, mostly on no pixel at all).
+    void show(bool force = false) {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
             auto widen = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
@@ -131,12 +131,14 @@ class WindowHost : public ScriptedHost {
                          widen(pc.dac[i][2]);
         }
         const bool graphics = pc.mode == mode_graphics;
-        for (int y = 0; y < 200; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < 320; ++x)
-                row[x] = graphics ? colours[pc.video[y * 320 + x]] : 0xFF000000u;
+        bool changed = force;
+        for (int i = 0; i < page_bytes; ++i) {
+            const uint32_t colour = graphics ? colours[pc.video[i]] : 0xFF000000u;
+            changed |= frame_[i] != colour;
+            frame_[i] = colour;
         }
-        SDL_UnlockTexture(texture_);
+        if (!changed) return;
+        SDL_UpdateTexture(texture_, nullptr, frame_, 320 * sizeof(uint32_t));
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -148,24 +150,41 @@ class WindowHost : public ScriptedHost {
     SDL_Texture* texture_;
     Clock::time_point origin_;  // the real moment of virtual time 0, moved on by dropped lag
     uint64_t shown_until_us_ = 0;
+    uint32_t frame_[page_bytes] = {};  // the picture the window shows now
 };
 
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+const char* const no_display =
+    "no display to open a window on: start it from a desktop session (or under xvfb-run), "
+    "or run it with --headless";
+
 std::string no_window_message() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("SDL_VIDEODRIVER"))
-        return "no display to open a window on; run it from a desktop session, or under "
-               "`xvfb-run`, or use --headless";
     return std::string("cannot open a window: ") + SDL_GetError() +
-           " (use --headless to run without one)";
+           " (run it with --headless to play without one)";
 }
 
 }  // namespace
 
 ScriptedHost* create_window_host(const HostOptions& options, std::string& error) {
+    // Without a display SDL would fall back to drawing nowhere, after a stack of warnings.
+    const bool driver_chosen = set("SDL_VIDEODRIVER");
+    if (!driver_chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        error = no_display;
+        return nullptr;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_window_message();
+        return nullptr;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_Quit();
+        error = no_display;
         return nullptr;
     }
     SDL_Window* window =
