@@ -35,13 +35,15 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "keystrokes [@MS:]KEY,... (enter space esc up down left right, a character, "
                    "or #N)");
     auto* max = app.add_option("--max-ms", max_ms,
-                               "stop when virtual time reaches N ms (headless default 600000)");
+                               "stop when virtual time reaches N ms (headless default 600000)")
+                    ->check(CLI::Range(uint64_t{0}, uint64_t{1000000000}));
     app.add_option("--trace", options.trace_path, "write the event trace to PATH (- for stdout)");
     app.add_option("--snapshot-at", snapshots_at, "write the machine state at MS to PATH")
         ->type_name("MS:PATH");
     app.add_option("--snapshot", options.end_snapshot, "write the machine state at the end");
     auto* clock_option =
-        app.add_option("--clock", clock_seconds, "wall-clock seconds at start (headless: 0)");
+        app.add_option("--clock", clock_seconds, "wall-clock seconds at start (headless: 0)")
+            ->check(CLI::Range(uint32_t{0}, uint32_t{4294967295u}));
     app.add_option("--scale", options.scale, "window: screen pixels per page pixel (default 3)")
         ->check(CLI::Range(1, 16));
     try {

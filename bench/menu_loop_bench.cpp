@@ -1,0 +1,58 @@
+// How many times faster than real time the headless machine runs the title menu: ten
+// virtual minutes of the menu loop (intro skipped by a key, idle animation and stories
+// included), with no trace.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/app.h"
+#include "display/display.h"
+
+namespace {
+
+constexpr uint64_t run_us = 10ull * 60 * 1000000;
+
+struct RunOver {};
+
+class BenchHost : public PcHost {
+  public:
+    void on_wait(uint64_t until_us) override {
+        if (until_us >= run_us) {
+            reached_end = true;
+            throw RunOver{};
+        }
+    }
+    void on_poll() override {
+        // One key that the menu ignores, waiting from the start, skips the intro.
+        if (!typed_) typed_ = pc_deliver_key({'x', 45});
+    }
+    [[noreturn]] void on_end(int) override { throw RunOver{}; }
+    bool reached_end = false;
+
+  private:
+    bool typed_ = false;
+};
+
+void BM_TenVirtualMinutesOfMenu(benchmark::State& state) {
+    double seconds = 0;
+    for (auto _ : state) {
+        BenchHost host;
+        pc_reset(&host, 0);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            game_main();
+        } catch (const RunOver&) {
+        }
+        if (!host.reached_end) state.SkipWithError("the run ended early");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        release_block(back_buffer);
+        back_buffer = nullptr;
+    }
+    state.counters["times_real_time"] =
+        static_cast<double>(run_us) / 1e6 * static_cast<double>(state.iterations()) / seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TenVirtualMinutesOfMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

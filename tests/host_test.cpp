@@ -1,0 +1,200 @@
+// The host contract: the --keys list, the command line, snapshots and the run limit.
+#include "host/host.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+
+#include "tests/support.h"
+
+namespace {
+
+struct KeyCase {
+    const char* list;
+    std::vector<TimedKey> keys;
+};
+
+bool same(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].at_us != b[i].at_us || a[i].key.character != b[i].key.character ||
+            a[i].key.scan != b[i].key.scan)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(KeyList, ItemsArriveAtTheirTimesAsKeystrokes) {
+    const KeyCase cases[] = {
+        {"@100:right,right,enter", {{100000, {0, 77}}, {100000, {0, 77}}, {100000, {13, 28}}}},
+        {"up,down,left,esc,space",
+         {{0, {0, 72}}, {0, {0, 80}}, {0, {0, 75}}, {0, {27, 1}}, {0, {32, 57}}}},
+        {"ENTER", {{0, {13, 28}}}},
+        {"K,k,7", {{0, {75, 37}}, {0, {107, 37}}, {0, {55, 8}}}},
+        {"#200,#1", {{0, {200, 0}}, {0, {1, 0}}}},
+        {"@,:,#", {{0, {'@', 0}}, {0, {':', 0}}, {0, {'#', 0}}}},
+        {"a,@50:b,c,@20:d",
+         {{0, {'a', 30}}, {20000, {'d', 32}}, {50000, {'b', 48}}, {50000, {'c', 46}}}},
+    };
+    for (const KeyCase& c : cases) {
+        std::vector<TimedKey> keys;
+        EXPECT_EQ(parse_key_list(c.list, keys), "") << c.list;
+        EXPECT_TRUE(same(keys, c.keys)) << c.list;
+    }
+}
+
+TEST(KeyList, UnusableItemsAreRefused) {
+    for (const char* list :
+         {"", "a,,b", "a,", "#0", "#256", "#x", "@x:up", "@5:", "@5", "enter2", "ab", "\x01"}) {
+        std::vector<TimedKey> keys;
+        EXPECT_NE(parse_key_list(list, keys), "") << list;
+    }
+}
+
+TEST(CommandLine, OptionsAndTheirErrors) {
+    auto parse = [](std::vector<const char*> args, HostOptions& options, std::string& message) {
+        args.insert(args.begin(), "manafall");
+        return parse_host_options(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                                  options, message);
+    };
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(parse({"--headless", "--keys", "@5:x", "--max-ms", "70", "--snapshot-at", "9:b.png",
+                     "--snapshot-at", "3:a.raw", "--clock", "77", "--scale", "2", "--trace", "-"},
+                    options, message),
+              ParseOutcome::run)
+        << message;
+    EXPECT_TRUE(options.headless);
+    ASSERT_EQ(options.keys.size(), 1u);
+    EXPECT_EQ(options.keys[0].at_us, 5000u);
+    EXPECT_EQ(options.max_ms, 70u);
+    ASSERT_EQ(options.snapshots_at.size(), 2u);
+    EXPECT_EQ(options.snapshots_at[0].path, "a.raw");  // in order of time
+    EXPECT_EQ(options.snapshots_at[1].at_us, 9000u);
+    EXPECT_EQ(options.clock_seconds, 77u);
+    EXPECT_EQ(options.scale, 2);
+    EXPECT_EQ(options.trace_path, "-");
+
+    for (std::vector<const char*> bad :
+         std::vector<std::vector<const char*>>{{"--bogus"},
+                                               {"--max-ms", "soon"},
+                                               {"--max-ms", "-5"},
+                                               {"--scale", "0"},
+                                               {"--keys", "nokey"},
+                                               {"--snapshot-at", "a.png"},
+                                               {"--snapshot-at", "5:"},
+                                               {"extra"}}) {
+        HostOptions o;
+        std::string m;
+        EXPECT_EQ(parse(bad, o, m), ParseOutcome::error) << bad[0];
+        EXPECT_FALSE(m.empty());
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+    HostOptions o;
+    EXPECT_EQ(parse({"--version"}, o, message), ParseOutcome::done);
+    EXPECT_NE(message.find("0.5"), std::string::npos);
+}
+
+TEST(ScriptedHost, SnapshotShowsTheStateAtTheStartOfTheWaitThatReachesItsTime) {
+    const std::string dir = test_dir("snapshot_timing");
+    HostOptions options;
+    options.snapshots_at = {{1500, dir + "/a.raw"}, {3000, dir + "/b.raw"}};
+    ScriptedHost host(options);
+    pc_reset(&host, 0);
+    set_video_mode(mode_graphics);
+    screen[0] = 7;
+    delay_ms(1);  // to 1000: nothing due yet
+    screen[0] = 9;
+    set_dac_entry(0, 1, 2, 3);
+    delay_ms(1);  // to 2000: reaches 1500
+    screen[0] = 11;
+    delay_ms(1);  // to 3000: ends exactly at 3000
+    screen[0] = 13;
+    delay_ms(1);
+    const auto a = read_file(dir + "/a.raw"), b = read_file(dir + "/b.raw");
+    ASSERT_EQ(a.size(), 65536u + 768u);
+    EXPECT_EQ(a[0], 9);
+    EXPECT_EQ(a[65536], 1);
+    EXPECT_EQ(a[65537], 2);
+    EXPECT_EQ(a[65538], 3);
+    ASSERT_EQ(b.size(), 65536u + 768u);
+    EXPECT_EQ(b[0], 11);
+}
+
+TEST(ScriptedHost, KeysBeyondAFullBufferAreLost) {
+    HostOptions options;
+    for (int i = 0; i < 17; ++i)
+        options.keys.push_back({0, {static_cast<uint8_t>('a' + i), 0}});
+    options.keys.push_back({2000, {'z', 0}});
+    ScriptedHost host(options);
+    pc_reset(&host, 0);
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(pc.key_count, 15);
+    std::string typed;
+    while (pc.key_count > 0)
+        typed += static_cast<char>(read_key());
+    EXPECT_EQ(typed, "abcdefghijklmno");
+    delay_ms(2);
+    EXPECT_EQ(read_key(), 'z');
+}
+
+TEST(HeadlessRun, RunLimitEndsWithStatusZeroAndTheStateAtTheEnd) {
+    const std::string dir = test_dir("run_limit");
+    const RunResult run = run_manafall(
+        dir, "--headless --max-ms 50 --trace t.txt --snapshot end.raw --snapshot-at 9000:late.raw");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto trace = read_file(dir + "/t.txt");
+    const std::string text(trace.begin(), trace.end());
+    EXPECT_NE(text.find("0 mode 19\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("50000 exit 0\n")) << text.substr(text.size() - 200);
+    const auto end = read_file(dir + "/end.raw");
+    EXPECT_EQ(end.size(), 65536u + 768u);
+    EXPECT_EQ(read_file(dir + "/late.raw"), end);  // a run that ends first shows its last state
+}
+
+TEST(HeadlessRun, SameOptionsGiveTheSameRun) {
+    const std::string dir = test_dir("repeat");
+    const std::string args = "--headless --max-ms 3000 --keys @2500:right --clock 1234 ";
+    ASSERT_EQ(run_manafall(dir, args + "--trace a.txt --snapshot a.png").status, 0);
+    ASSERT_EQ(run_manafall(dir, args + "--trace b.txt --snapshot b.png").status, 0);
+    EXPECT_EQ(read_file(dir + "/a.txt"), read_file(dir + "/b.txt"));
+    EXPECT_EQ(read_file(dir + "/a.png"), read_file(dir + "/b.png"));
+    const auto trace = read_file(dir + "/a.txt");
+    EXPECT_NE(std::string(trace.begin(), trace.end()).find("0 seed 1234\n"), std::string::npos);
+}
+
+TEST(HeadlessRun, PngSnapshotIsTheIndexedPageWithTheDacAsItsPalette) {
+    const std::string dir = test_dir("png");
+    ASSERT_EQ(run_manafall(dir, "--headless --max-ms 1 --snapshot s.png --snapshot-at 5:s.raw").status,
+              0);
+    const auto raw = read_file(dir + "/s.raw");
+    ASSERT_EQ(raw.size(), 65536u + 768u);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/s.png").c_str()));
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 200u);
+    EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
+    EXPECT_EQ(image.colormap_entries, 256u);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<uint8_t> pixels(320 * 200), colours(256 * 3);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 320, colours.data()));
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(pixels[i], raw[i]) << "pixel " << i;
+    for (int i = 0; i < 768; ++i) {
+        const uint8_t v = raw[65536 + i];
+        ASSERT_EQ(colours[i], (v << 2) | (v >> 4)) << "level " << i;
+    }
+}
+
+TEST(HeadlessRun, UnusableCommandLineIsStatusTwoWithOneLine) {
+    const RunResult run = run_manafall(test_dir("bad_args"), "--headless --keys @x:up");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    const RunResult trace = run_manafall(test_dir("bad_trace"), "--headless --trace no/such/dir/t");
+    EXPECT_EQ(trace.status, 2);
+    EXPECT_NE(trace.output.find("cannot write trace"), std::string::npos);
+}
