@@ -25,6 +25,7 @@ void ScriptedHost::on_wait(uint64_t until_us) {
     // Nothing changes during a wait: a snapshot due in it shows the state at its start.
     take_snapshots_until(until_us);
     if (max_us_ && until_us >= *max_us_) {
+        pace(*max_us_);
         pc.now_us = *max_us_;
         end_process(0);
     }

@@ -82,8 +82,10 @@ std::vector<uint8_t> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-RunResult run_manafall(const std::string& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir + "' && '" MANAFALL_BINARY "' " + arguments + " 2>&1";
+RunResult run_manafall(const std::string& dir, const std::string& arguments,
+                       const std::string& environment) {
+    const std::string command =
+        "cd '" + dir + "' && " + environment + " '" MANAFALL_BINARY "' " + arguments + " 2>&1";
     RunResult result{-1, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;

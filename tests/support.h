@@ -55,5 +55,7 @@ struct RunResult {
     int status;
     std::string output;  // standard output and standard error
 };
-// Runs the manafall binary with these arguments in the folder dir.
-RunResult run_manafall(const std::string& dir, const std::string& arguments);
+// Runs the manafall binary with these arguments in the folder dir; environment is a prefix
+// of VARIABLE=value assignments (or `env -u VARIABLE`) for the command.
+RunResult run_manafall(const std::string& dir, const std::string& arguments,
+                       const std::string& environment = "");

@@ -1,0 +1,60 @@
+// The window host, run for real under SDL's offscreen video driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    const auto bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The virtual time of the trace's last line.
+double last_second(const std::string& trace) {
+    const std::size_t start = trace.rfind('\n', trace.size() - 2) + 1;
+    return std::stod(trace.substr(start)) / 1e6;
+}
+
+}  // namespace
+
+TEST(WindowHost, QuitsByItselfWithScriptedKeysPacedToRealTime) {
+    const std::string dir = test_dir("window_quit");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = run_manafall(dir, "--keys @500:right,right,enter --trace t.txt --scale 2",
+                                       "SDL_VIDEODRIVER=offscreen");
+    const double real =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.status, 1) << run.output;
+    const std::string trace = read_text(dir + "/t.txt");
+    ASSERT_TRUE(trace.ends_with(" exit 1\n"));
+    EXPECT_NE(trace.find(" mode 3\n"), std::string::npos);
+    // Virtual time is real time in the window: the run cannot end before its virtual end.
+    const double virtual_seconds = last_second(trace);
+    EXPECT_GE(real, virtual_seconds * 0.97) << "virtual " << virtual_seconds;
+    RecordProperty("real_seconds", std::to_string(real));
+    RecordProperty("virtual_seconds", std::to_string(virtual_seconds));
+}
+
+TEST(WindowHost, RunLimitAndSnapshotsServeTheWindowToo) {
+    const std::string dir = test_dir("window_limit");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = run_manafall(dir, "--max-ms 300 --snapshot end.raw --trace t.txt",
+                                       "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+    EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
+    EXPECT_TRUE(read_text(dir + "/t.txt").ends_with("300000 exit 0\n"));
+}
+
+TEST(WindowHost, WithoutADisplayItSaysSoInOneLine) {
+    const RunResult run = run_manafall(test_dir("window_none"), "",
+                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
+}
