@@ -167,8 +167,9 @@ TEST(HeadlessRun, SameOptionsGiveTheSameRun) {
 
 TEST(HeadlessRun, PngSnapshotIsTheIndexedPageWithTheDacAsItsPalette) {
     const std::string dir = test_dir("png");
-    ASSERT_EQ(run_manafall(dir, "--headless --max-ms 1 --snapshot s.png --snapshot-at 5:s.raw").status,
-              0);
+    ASSERT_EQ(
+        run_manafall(dir, "--headless --max-ms 1 --snapshot s.png --snapshot-at 5:s.raw").status,
+        0);
     const auto raw = read_file(dir + "/s.raw");
     ASSERT_EQ(raw.size(), 65536u + 768u);
     png_image image;
