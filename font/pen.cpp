@@ -8,4 +8,6 @@ void set_pen_position(int16_t x, int16_t y) {
     pen_y = y;
 }
 
-void set_pen_colour(int16_t colour) { pen_colour = colour; }
+void set_pen_colour(int16_t colour) {
+    pen_colour = colour;
+}
