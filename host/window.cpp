@@ -17,30 +17,21 @@ using Clock = std::chrono::steady_clock;
 // lag is dropped rather than caught up with a burst of frames.
 constexpr auto max_lag = std::chrono::milliseconds(20);
 
+// The keys that are not characters, as BIOS keystrokes; characters come as text input, with
+// the shift state applied.
 bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
-    switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            out = {13, 28};
+    static const struct {
+        SDL_Keycode sym;
+        Keystroke key;
+    } keys[] = {{SDLK_RETURN, {13, 28}}, {SDLK_KP_ENTER, {13, 28}}, {SDLK_ESCAPE, {27, 1}},
+                {SDLK_UP, {0, 72}},      {SDLK_DOWN, {0, 80}},      {SDLK_LEFT, {0, 75}},
+                {SDLK_RIGHT, {0, 77}}};
+    for (const auto& k : keys)
+        if (k.sym == key.sym) {
+            out = k.key;
             return true;
-        case SDLK_ESCAPE:
-            out = {27, 1};
-            return true;
-        case SDLK_UP:
-            out = {0, 72};
-            return true;
-        case SDLK_DOWN:
-            out = {0, 80};
-            return true;
-        case SDLK_LEFT:
-            out = {0, 75};
-            return true;
-        case SDLK_RIGHT:
-            out = {0, 77};
-            return true;
-        default:
-            return false;  // characters come as text input, with the shift state applied
-    }
+        }
+    return false;
 }
 
 class WindowHost : public ScriptedHost {
