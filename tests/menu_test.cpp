@@ -47,7 +47,10 @@ TEST(MenuLoop, QuitEntryFlashesSweepsFadesAndLeavesWithStatusOne) {
     std::size_t at = find_from(ev, 0, "mode 19");
     ASSERT_LT(at, ev.size());
     // The flash of entry 250: up from 0 to 62, then down from 63 to 1, 5 ms apart.
-    at = find_from(ev, at, "dac 250 0 0 0");
+    // The flash begins where entry 250 goes dark and a 5 ms wait follows.
+    do
+        at = find_from(ev, at + 1, "dac 250 0 0 0");
+    while (at + 1 < ev.size() && ev[at + 1] != "delay 5");
     for (int k = 0; k <= 62; ++k) {
         const int level = k;
         ASSERT_EQ(ev[at + 2 * k], "dac 250 " + std::to_string(level) + " " + std::to_string(level) +
@@ -75,6 +78,24 @@ TEST(MenuLoop, QuitEntryFlashesSweepsFadesAndLeavesWithStatusOne) {
         at += 257;
     }
     EXPECT_EQ(ev[at], "mode 3");
+}
+
+TEST(MenuLoop, FirstGlowStepComesAtTheThirtyFirstIdlePass) {
+    const auto ev = play({}, 30000);
+    ASSERT_EQ(ev.back(), "status 0");
+    // The menu loop starts right after the title screen's menu is drawn.
+    std::size_t at = find_from(ev, 0, "dac 5 63 30 30");
+    ASSERT_LT(at, ev.size());
+    int delays = 0;
+    for (++at; at < ev.size() && ev[at].rfind("dac 247 ", 0) != 0; ++at)
+        if (ev[at] == "delay 1") ++delays;
+    // Passes 1..30 wait 1 ms each; the idle animation's first flicker update adds one more.
+    EXPECT_EQ(delays, 31);
+    const char* glow[] = {"dac 247 0 0 0",   "dac 248 10 20 0",  "dac 249 0 10 20",
+                          "dac 250 20 0 10", "dac 251 0 20 30",  "dac 252 0 0 20",
+                          "dac 253 20 0 20", "dac 254 20 10 20", "dac 255 20 20 0"};
+    for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(ev[at + i], glow[i]);
 }
 
 TEST(MenuLoop, OutOfMemoryPrintsTheMessageAndExitsBeforeGraphics) {
