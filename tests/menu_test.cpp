@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "tests/support.h"
 #include "tiles/tiles.h"
+#include "title/title.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ std::vector<std::string> play(std::vector<TestHost::Key> keys, uint64_t limit_ms
     pc_reset(&host, 0);
     std::fill(std::begin(tile_bank), std::end(tile_bank), 0);
     glow_level = glow_falling = glow_timer = menu_glow_timer = 0;
+    title_ticks = 0;
+    flicker_tick = flicker_count = flicker_threshold = fast_effects = 0;
     std::vector<std::string> lines;
     int status = -2;
     lines = traced([&] { status = run_until_end([] { game_main(); }); });

@@ -1,22 +1,27 @@
 // Loading records from the data files. Every load opens, reads and closes its file anew.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "tiles/tiles.h"
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read to its end.
+// The whole file, or false when it cannot be opened or read to its end. It is read until the
+// end rather than by a length from seeking: a folder opens for reading, claims a length near
+// 2^63 and gives no bytes, and no memory for the block must not end the game either.
 bool read_whole_file(const char* file_name, std::vector<uint8_t>& block) {
     std::FILE* file = std::fopen(file_name, "rb");
     if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long length = ok ? std::ftell(file) : -1;
-    ok = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        block.resize(static_cast<std::size_t>(length));
-        ok = std::fread(block.data(), 1, block.size(), file) == block.size();
+    bool ok = false;
+    try {
+        uint8_t chunk[16384];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            block.insert(block.end(), chunk, chunk + n);
+        ok = !std::ferror(file);
+    } catch (const std::bad_alloc&) {
+        ok = false;  // no memory for the block
     }
     std::fclose(file);
     return ok;
