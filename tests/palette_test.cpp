@@ -10,17 +10,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb dac_of(int index) {
-    int16_t r, g, b;
-    get_dac_entry(static_cast<int16_t>(index), r, g, b);
-    return {r, g, b};
-}
-
 void set_dac(int index, Rgb c) {
     set_dac_entry(static_cast<int16_t>(index), static_cast<int16_t>(c.r), static_cast<int16_t>(c.g),
                   static_cast<int16_t>(c.b));

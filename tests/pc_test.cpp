@@ -9,17 +9,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb dac_of(int index) {
-    int16_t r, g, b;
-    get_dac_entry(static_cast<int16_t>(index), r, g, b);
-    return {r, g, b};
-}
-
 class Pc : public ::testing::Test {
   protected:
     void SetUp() override { power_on(host); }

@@ -28,6 +28,12 @@ void TestHost::on_end(int status) {
     throw GameEnded{status};
 }
 
+Rgb dac_of(int index) {
+    int16_t r, g, b;
+    get_dac_entry(static_cast<int16_t>(index), r, g, b);
+    return {r, g, b};
+}
+
 void power_on(TestHost& host) {
     pc_reset(&host, 0);
     set_video_mode(mode_graphics);

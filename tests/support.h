@@ -38,6 +38,13 @@ class TestHost : public PcHost {
 constexpr Keystroke key_enter{13, 28}, key_space{32, 57}, key_up{0, 72}, key_down{0, 80},
     key_left{0, 75}, key_right{0, 77};
 
+// One DAC entry's levels.
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb dac_of(int index);
+
 // The machine just switched on with this host, in mode 13h, no trace.
 void power_on(TestHost& host);
 

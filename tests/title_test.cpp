@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,10 +17,8 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
 Rgb dac(int i) {
-    return {pc.dac[i][0], pc.dac[i][1], pc.dac[i][2]};
+    return dac_of(i);
 }
 
 std::vector<Rgb> dac_range(int first, int last) {
@@ -100,8 +97,8 @@ Rgb wave_end_state(int code, int j) {
 }
 
 std::string dac_event(int entry, Rgb levels) {
-    return "dac " + std::to_string(entry) + " " + std::to_string(levels[0]) + " " +
-           std::to_string(levels[1]) + " " + std::to_string(levels[2]);
+    return "dac " + std::to_string(entry) + " " + std::to_string(levels.r) + " " +
+           std::to_string(levels.g) + " " + std::to_string(levels.b);
 }
 
 class Title : public testing::Test {

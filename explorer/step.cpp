@@ -1,0 +1,75 @@
+// One sub-step of the explorer: settle the offsets, compose the frame, present it.
+#include "display/display.h"
+#include "explorer/explorer.h"
+#include "tiles/tiles.h"
+
+int16_t view_x = 0, view_y = 0;
+int16_t scroll_x = 0, scroll_y = 0;
+
+namespace {
+
+bool view_origin_on_map() {
+    return view_x >= view_x_lowest && view_x <= view_x_highest && view_y >= view_y_lowest &&
+           view_y <= view_y_highest;
+}
+
+// A cell the player may not enter: a blocked code, or past the edge of the map.
+bool stopped() {
+    return !view_origin_on_map() || player_cell_blocked();
+}
+
+}  // namespace
+
+int16_t player_cell_blocked() {
+    const uint8_t code =
+        map_cell(static_cast<int16_t>(view_x + 8), static_cast<int16_t>(view_y + 3));
+    for (const uint8_t blocked : blocked_codes)
+        if (code == blocked) return 1;
+    return 0;
+}
+
+void explorer_step() {
+    // A wrap whatever the overshoot lands on 19 or 0; a stop puts the view back and leaves the
+    // offset at the cell's edge.
+    if (scroll_x > 19) {
+        --view_x;
+        scroll_x = 0;
+        if (stopped()) {
+            ++view_x;
+            scroll_x = 19;
+        }
+    }
+    if (scroll_y > 19) {
+        --view_y;
+        scroll_y = 0;
+        if (stopped()) {
+            ++view_y;
+            scroll_y = 19;
+        }
+    }
+    if (scroll_x < 0) {
+        ++view_x;
+        scroll_x = 19;
+        if (stopped()) {
+            --view_x;
+            scroll_x = 0;
+        }
+    }
+    if (scroll_y < 0) {
+        ++view_y;
+        scroll_y = 19;
+        if (stopped()) {
+            --view_y;
+            scroll_y = 0;
+        }
+    }
+    draw_map_view(view_x, view_y, scroll_x, scroll_y);
+    draw_player_back(0);
+    for (int16_t k = 0; k <= 17; ++k)  // the black band around the view window
+        draw_frame(static_cast<int16_t>(8 + k), static_cast<int16_t>(1 + k),
+                   static_cast<int16_t>(300 - k), static_cast<int16_t>(197 - k), 0);
+    for (int16_t k = 0; k <= 2; ++k)  // the white border around the band
+        draw_frame(static_cast<int16_t>(5 + k), k, static_cast<int16_t>(303 - k),
+                   static_cast<int16_t>(199 - k), 15);
+    present_back_buffer();
+}
