@@ -1,0 +1,72 @@
+// manafall-data: the game's data files to and from the sources people edit, and their check.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "tools/data.h"
+
+namespace {
+
+constexpr std::size_t faults_shown = 20;
+
+int report_check(const std::string& dir) {
+    const data::CheckReport report = data::check(dir);
+    for (std::size_t i = 0; i < report.faults.size() && i < faults_shown; ++i)
+        std::fprintf(stderr, "manafall-data: %s\n", report.faults[i].c_str());
+    if (report.faults.size() > faults_shown)
+        std::fprintf(stderr, "manafall-data: and %zu more faults\n",
+                     report.faults.size() - faults_shown);
+    if (!report.faults.empty()) return 1;
+    std::string files;
+    for (const std::string& name : report.checked)
+        files += (files.empty() ? "" : ", ") + name;
+    std::printf("manafall-data: no faults in %s\n", files.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Manafall's data files (menu.dat, tile.dat, maps.dat) to and from their sources: indexed\n"
+        "PNG sheets (menu.png, tile.png; 200x200, record k in the 20x20 cell k mod 10, k div 10)\n"
+        "and a Tiled JSON map (maps.json).",
+        "manafall-data"};
+    app.set_version_flag("--version", "manafall-data " MANAFALL_VERSION);
+    app.require_subcommand(1, 1);
+
+    std::string from, to;
+    CLI::App* pack = app.add_subcommand("pack",
+                                        "menu.png, tile.png and maps.json in SOURCES "
+                                        "become menu.dat, tile.dat and maps.dat in OUT");
+    pack->add_option("SOURCES", from, "folder of the sources")->required();
+    pack->add_option("OUT", to, "folder for the data files (made if missing)")->required();
+    CLI::App* unpack = app.add_subcommand("unpack",
+                                          "menu.dat, tile.dat and maps.dat in DIR "
+                                          "become menu.png, tile.png and maps.json in OUT");
+    unpack->add_option("DIR", from, "folder of the data files")->required();
+    unpack->add_option("OUT", to, "folder for the sources (made if missing)")->required();
+    CLI::App* check = app.add_subcommand(
+        "check", "the faults a map maker makes, in the sources or data files found in DIR");
+    check->add_option("DIR", from, "folder of sources or data files")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        std::fprintf(stderr, "manafall-data: %s (see --help)\n", e.what());
+        return 2;
+    }
+
+    try {
+        if (*pack) data::pack(from, to);
+        if (*unpack) data::unpack(from, to);
+        if (*check) return report_check(from);
+    } catch (const data::Fault& fault) {
+        std::fprintf(stderr, "manafall-data: %s\n", fault.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "manafall-data: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

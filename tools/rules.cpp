@@ -1,0 +1,184 @@
+// What the game asks of its data: artwork in colours that stay put where each picture is shown,
+// map cells that are tiles, and a map that keeps the player where the view stays on the map.
+#include <algorithm>
+#include <deque>
+#include <set>
+
+#include "tools/data.h"
+
+namespace data {
+
+namespace {
+
+// The records the game shows, and the colours each may rely on: 0 (transparent in sprites,
+// black in map tiles), every entry from `lowest` up, and the extras the game lights on purpose.
+// Entries below 32 change with the title effects and the menu; the explorer replaces 32..49.
+struct ColourRule {
+    int first, last;
+    int lowest;
+    std::vector<int> extras;
+    const char* purpose;
+    const char* allowed;
+};
+
+const std::vector<ColourRule>& menu_rules() {
+    static const std::vector<ColourRule> rules = {
+        {10, 10, 50, {}, "the player, shown in the explorer's colours", "0 and 50..255"},
+        {65, 79, 32, {29, 30, 31}, "a reveal stage", "0, 29..31 (the logo flash) and 32..255"},
+        {80, 86, 32, {}, "a logo", "0 and 32..255"},
+        {87, 87, 32, {}, "a menu entry", "0 and 32..255"},
+        {88,
+         88,
+         32,
+         {5, 12},
+         "a selected menu entry",
+         "0, 5 and 12 (the menu's highlight) and 32..255"},
+        {89, 89, 32, {}, "a menu entry", "0 and 32..255"},
+        {90,
+         90,
+         32,
+         {5, 12},
+         "a selected menu entry",
+         "0, 5 and 12 (the menu's highlight) and 32..255"},
+        {91, 91, 32, {}, "a menu entry", "0 and 32..255"},
+        {92,
+         92,
+         32,
+         {5, 12},
+         "a selected menu entry",
+         "0, 5 and 12 (the menu's highlight) and 32..255"},
+        {94, 99, 32, {}, "the title", "0 and 32..255"},
+    };
+    return rules;
+}
+
+const std::vector<ColourRule>& tile_rules() {
+    static const std::vector<ColourRule> rules = {
+        {0, 99, 32, {}, "a map tile", "0, 32..246, and 247..255 to glow"}};
+    return rules;
+}
+
+bool allowed(const ColourRule& rule, uint8_t colour) {
+    return colour == 0 || colour >= rule.lowest ||
+           std::find(rule.extras.begin(), rule.extras.end(), colour) != rule.extras.end();
+}
+
+std::string pair(int a, int b) {
+    return "(" + std::to_string(a) + ", " + std::to_string(b) + ")";
+}
+
+std::string in_all(int count, const char* what) {
+    return count > 1 ? " (" + std::to_string(count) + " " + what + ")" : "";
+}
+
+}  // namespace
+
+bool blocked_code(uint8_t code) {
+    static const std::set<int> blocked = {0,  1,  3,  11, 12, 13, 14, 15, 16,
+                                          17, 18, 21, 22, 31, 32, 33, 34};
+    return blocked.count(code) != 0;
+}
+
+std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& records,
+                                       const std::string& name, bool sheet_coordinates) {
+    std::vector<std::string> faults;
+    const auto& rules = item == Item::menu ? menu_rules() : tile_rules();
+    for (const ColourRule& rule : rules)
+        for (int k = rule.first; k <= rule.last; ++k) {
+            int count = 0, first = -1;
+            for (int i = 0; i < record_bytes; ++i)
+                if (!allowed(rule, records[static_cast<std::size_t>(k * record_bytes + i)])) {
+                    if (first < 0) first = i;
+                    ++count;
+                }
+            if (!count) continue;
+            const int c = first % cell_side, r = first / cell_side;
+            const std::string at = sheet_coordinates
+                                       ? "sheet pixel " + pair((k % sheet_columns) * cell_side + c,
+                                                               (k / sheet_columns) * cell_side + r)
+                                       : "pixel " + pair(c, r) + " of the record";
+            const int colour = records[static_cast<std::size_t>(k * record_bytes + first)];
+            faults.push_back(name + " record " + std::to_string(k) + ", " + rule.purpose +
+                             ": colour " + std::to_string(colour) + " at " + at +
+                             in_all(count, "pixels in all") +
+                             " is one the game changes there; it may use " + rule.allowed);
+        }
+    return faults;
+}
+
+std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& palette,
+                                             const std::string& name) {
+    const Palette& game = sheet_palette(item);
+    int count = 0, first = -1;
+    for (std::size_t i = 0; i < palette.size() && i < game.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (palette[i][c] >> 2 != game[i][c]) {
+                if (first < 0) first = static_cast<int>(i);
+                ++count;
+                break;
+            }
+    if (first < 0) return {};
+    const Rgb& got = palette[static_cast<std::size_t>(first)];
+    const Levels& want = game[static_cast<std::size_t>(first)];
+    auto rgb = [](int r, int g, int b) {
+        return "(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) + ")";
+    };
+    return {name + ": palette entry " + std::to_string(first) + " is " +
+            rgb(got[0], got[1], got[2]) + ", the game shows " +
+            rgb(shown_level(want[0]), shown_level(want[1]), shown_level(want[2])) +
+            in_all(count, "entries differ") +
+            "; pixels are palette indices, so a changed palette changes what they show"};
+}
+
+std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::string& name) {
+    std::vector<std::string> faults;
+    auto cell_name = [&](int c, int r) { return name + " cell " + pair(c, r); };
+
+    int count = 0, first = -1;
+    for (int i = 0; i < map_file_bytes; ++i)
+        if (map[static_cast<std::size_t>(i)] >= record_count) {
+            if (first < 0) first = i;
+            ++count;
+        }
+    if (first >= 0)
+        faults.push_back(cell_name(first % map_side, first / map_side) + ": code " +
+                         std::to_string(map[static_cast<std::size_t>(first)]) +
+                         " is not a tile (0..99)" + in_all(count, "cells in all"));
+
+    const uint8_t start = map[start_row * map_side + start_column];
+    if (blocked_code(start))
+        faults.push_back(cell_name(start_column, start_row) + ": the player starts here, on code " +
+                         std::to_string(start) + ", which is blocked ground");
+
+    // Every cell the player can walk to from the start, one step at a time; the first one found
+    // beyond the limit is the nearest way out.
+    std::vector<int> from(map_file_bytes, -1);
+    std::deque<int> queue{start_row * map_side + start_column};
+    from[queue.front()] = queue.front();
+    while (!queue.empty()) {
+        const int here = queue.front();
+        queue.pop_front();
+        const int c = here % map_side, r = here / map_side;
+        if (c < reach_left || c > reach_right || r < reach_top || r > reach_bottom) {
+            const int before = from[here];
+            faults.push_back(cell_name(c, r) + ": the player can walk here from the start " +
+                             pair(start_column, start_row) + " by way of " +
+                             pair(before % map_side, before / map_side) +
+                             ", beyond columns 7..57 and rows 4..59, where the view runs off the "
+                             "map; close the way with blocked tiles");
+            break;
+        }
+        const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        for (const auto& step : steps) {
+            const int nc = c + step[0], nr = r + step[1];
+            if (nc < 0 || nc >= map_side || nr < 0 || nr >= map_side) continue;
+            const int next = nr * map_side + nc;
+            if (from[next] >= 0 || blocked_code(map[static_cast<std::size_t>(next)])) continue;
+            from[next] = here;
+            queue.push_back(next);
+        }
+    }
+    return faults;
+}
+
+}  // namespace data
