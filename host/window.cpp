@@ -38,8 +38,11 @@ class WindowHost : public ScriptedHost {
   public:
     WindowHost(const HostOptions& options, SDL_Window* window, SDL_Renderer* renderer,
                SDL_Texture* texture)
-        : ScriptedHost(options), window_(window), renderer_(renderer), texture_(texture) {
-        origin_ = Clock::now();
+        : ScriptedHost(options),
+          window_(window),
+          renderer_(renderer),
+          texture_(texture),
+          origin_(Clock::now()) {
         show(true);
     }
 
