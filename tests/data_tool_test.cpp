@@ -2,7 +2,6 @@
 // the Tiled map, and the check's faults, each shown in a small fixture.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,22 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
 
-struct ToolRun {
-    int status;
-    std::string output;  // standard output and standard error
-};
-
-ToolRun run_tool(const std::string& arguments) {
-    const std::string command = "'" MANAFALL_DATA_TOOL "' " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        run.output.append(chunk, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+RunResult run_tool(const std::string& arguments) {
+    return run_command("'" MANAFALL_DATA_TOOL "' " + arguments);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -213,7 +198,7 @@ TEST(DataTool, AnyFilesUnpackToSourcesThatPackToTheSameBytes) {
 }
 
 TEST(DataTool, TheShippedDataIsBuiltFromAssetsThatPassTheCheck) {
-    const ToolRun checked = run_tool("check '" MANAFALL_ASSETS "'");
+    const RunResult checked = run_tool("check '" MANAFALL_ASSETS "'");
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_EQ(run_tool("check '" MANAFALL_DATA_DIR "'").status, 0);
 
@@ -408,7 +393,7 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     ASSERT_EQ(run_tool("unpack '" + dir + "' '" + dir + "/sources'").status, 0);
     write_text(dir + "/sources/maps.json", "{\"width\": 64");
     const std::string out = dir + "/out";
-    const ToolRun pack = run_tool("pack '" + dir + "/sources' '" + out + "'");
+    const RunResult pack = run_tool("pack '" + dir + "/sources' '" + out + "'");
     EXPECT_EQ(pack.status, 1);
     ASSERT_EQ(lines_of(pack.output).size(), 1u) << pack.output;
     EXPECT_EQ(pack.output.rfind("manafall-data: " + dir + "/sources/maps.json: not a JSON file", 0),
@@ -419,20 +404,20 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     // Unpacking a short file leaves the sources that are there as they were.
     write_file(dir + "/menu.dat", bytes(400, 60));
     const std::string before = text_of(dir + "/sources/tile.png");
-    const ToolRun unpack = run_tool("unpack '" + dir + "' '" + dir + "/sources'");
+    const RunResult unpack = run_tool("unpack '" + dir + "' '" + dir + "/sources'");
     EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(lines_of(unpack.output).size(), 1u) << unpack.output;
     EXPECT_EQ(text_of(dir + "/sources/tile.png"), before);
     EXPECT_EQ(text_of(dir + "/sources/maps.json"), "{\"width\": 64");
 
-    const ToolRun check = run_tool("check '" + dir + "'");
+    const RunResult check = run_tool("check '" + dir + "'");
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.output.find(dir + "/menu.dat: wrong file size, 400 bytes"), std::string::npos)
         << check.output;
-    const ToolRun nothing = run_tool("check '" + dir + "/sources/none'");
+    const RunResult nothing = run_tool("check '" + dir + "/sources/none'");
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(lines_of(nothing.output).size(), 1u) << nothing.output;
-    const ToolRun usage = run_tool("pack only-one-folder");
+    const RunResult usage = run_tool("pack only-one-folder");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(lines_of(usage.output).size(), 1u) << usage.output;
 }

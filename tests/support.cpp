@@ -88,12 +88,9 @@ std::vector<uint8_t> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-RunResult run_manafall(const std::string& dir, const std::string& arguments,
-                       const std::string& environment) {
-    const std::string command =
-        "cd '" + dir + "' && " + environment + " '" MANAFALL_BINARY "' " + arguments + " 2>&1";
+RunResult run_command(const std::string& command) {
     RunResult result{-1, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return result;
     char chunk[4096];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
@@ -101,4 +98,10 @@ RunResult run_manafall(const std::string& dir, const std::string& arguments,
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+RunResult run_manafall(const std::string& dir, const std::string& arguments,
+                       const std::string& environment) {
+    return run_command("cd '" + dir + "' && " + environment + " '" MANAFALL_BINARY "' " +
+                       arguments);
 }

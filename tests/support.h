@@ -62,6 +62,8 @@ struct RunResult {
     int status;
     std::string output;  // standard output and standard error
 };
+// Runs a shell command; output holds its standard output and standard error.
+RunResult run_command(const std::string& command);
 // Runs the manafall binary with these arguments in the folder dir; environment is a prefix
 // of VARIABLE=value assignments (or `env -u VARIABLE`) for the command.
 RunResult run_manafall(const std::string& dir, const std::string& arguments,
