@@ -66,6 +66,10 @@ uint64_t retrace_start_us(uint64_t k);
 uint64_t next_retrace_after(uint64_t t);
 // The standard VGA default palette that mode 13h loads.
 void vga_default_palette(uint8_t out[256][3]);
+// A 6-bit DAC level as the 8-bit colour component a picture shows: (v << 2) | (v >> 4).
+inline uint8_t shown_level(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Platform services

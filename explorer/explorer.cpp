@@ -24,12 +24,16 @@ void move(int16_t dx, int16_t dy) {
 
 }  // namespace
 
-void enter_map_explorer() {
-    load_tile_record(player_image, "menu.dat", 10);
+void explorer_ramp() {
     // The blues of entries 32..49 darken towards 49; the glow goes on from the level left here.
     for (ramp_index = 32, ramp_level = 0; ramp_index <= 49; ++ramp_index, ++ramp_level)
         set_dac_entry(ramp_index, static_cast<int16_t>(18 - ramp_level),
                       static_cast<int16_t>(25 - ramp_level), static_cast<int16_t>(55 - ramp_level));
+}
+
+void enter_map_explorer() {
+    load_tile_record(player_image, "menu.dat", 10);
+    explorer_ramp();
     if (back_buffer) std::memset(back_buffer, 0, page_bytes);
     // Without maps.dat every cell keeps code 2: tile 2, open.
     std::memset(map_grid, 2, sizeof map_grid);

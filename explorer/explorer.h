@@ -29,6 +29,8 @@ extern int32_t map_reads_outside;
 [[noreturn]] void run_map_explorer();
 // Player image, palette ramp, map and tiles, then the first frame.
 void enter_map_explorer();
+// The explorer's blue ramp on DAC entries 32..49; leaves ramp_index at 50, ramp_level at 18.
+void explorer_ramp();
 // The key loop that follows the entry; never returns.
 [[noreturn]] void explorer_key_loop();
 // Acts on one key code as read: Enter ends the program, an arrow is one move of 11 sub-steps.

@@ -22,11 +22,6 @@ bool ends_with_png(const std::string& path) {
     return tail == ".png";
 }
 
-// A 6-bit DAC level as an 8-bit colour component.
-png_byte widen(uint8_t v) {
-    return static_cast<png_byte>((v << 2) | (v >> 4));
-}
-
 bool write_png(std::FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
@@ -40,7 +35,8 @@ bool write_png(std::FILE* file) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {widen(pc.dac[i][0]), widen(pc.dac[i][1]), widen(pc.dac[i][2])};
+        palette[i] = {shown_level(pc.dac[i][0]), shown_level(pc.dac[i][1]),
+                      shown_level(pc.dac[i][2])};
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     for (int y = 0; y < 200; ++y)

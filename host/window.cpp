@@ -120,9 +120,8 @@ class WindowHost : public ScriptedHost {
     void show(bool force = false) {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
-            auto widen = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-            colours[i] = 0xFF000000u | widen(pc.dac[i][0]) << 16 | widen(pc.dac[i][1]) << 8 |
-                         widen(pc.dac[i][2]);
+            colours[i] = 0xFF000000u | uint32_t{shown_level(pc.dac[i][0])} << 16 |
+                         uint32_t{shown_level(pc.dac[i][1])} << 8 | shown_level(pc.dac[i][2]);
         }
         const bool graphics = pc.mode == mode_graphics;
         bool changed = force;

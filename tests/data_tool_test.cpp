@@ -76,7 +76,7 @@ void write_indexed_png(const std::string& path, int width, int height, int colou
     for (int i = 0; i < colours; ++i)
         for (int c = 0; c < 3; ++c)
             map[static_cast<std::size_t>(i * 3 + c)] =
-                data::shown_level(palette[static_cast<std::size_t>(i)][c]);
+                shown_level(palette[static_cast<std::size_t>(i)][c]);
     bytes pixels(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -169,14 +169,14 @@ TEST(DataTool, UnpackLaysRecordsOutInTheirCellsInTheGamesColours) {
             const int x = (k % 10) * 20 + i % 20, y = (k / 10) * 20 + i / 20;
             const data::Levels& levels = data::explorer_palette()[tiles[k * 400 + i]];
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(rgb[(y * 200 + x) * 3 + c], data::shown_level(levels[c]))
+                ASSERT_EQ(rgb[(y * 200 + x) * 3 + c], shown_level(levels[c]))
                     << "record " << k << " byte " << i;
         }
     const data::Sheet menu = data::decode_sheet(read_file(out + "/menu.png"), "menu.png");
     ASSERT_EQ(menu.palette.size(), 256u);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(menu.palette[i][c], data::shown_level(data::title_palette()[i][c]));
+            ASSERT_EQ(menu.palette[i][c], shown_level(data::title_palette()[i][c]));
 }
 
 TEST(DataTool, AnyFilesUnpackToSourcesThatPackToTheSameBytes) {

@@ -42,8 +42,6 @@ using Rgb = std::array<uint8_t, 3>;  // 8-bit colour as a picture file holds it
 const Palette& title_palette();
 // tile.dat: the DAC in the map explorer.
 const Palette& explorer_palette();
-// A level as the screenshots show it: (v << 2) | (v >> 4).
-uint8_t shown_level(uint8_t level);
 
 // ---------------------------------------------------------------------------------------------
 // The three files and their sources

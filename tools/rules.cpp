@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 
+#include "display/display.h"
 #include "tools/data.h"
 
 namespace data {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "display/display.h"
 #include "tools/data.h"
 
 namespace data {
