@@ -2,9 +2,9 @@
 // map cells that are tiles, and a map that keeps the player where the view stays on the map.
 #include <algorithm>
 #include <deque>
-#include <set>
 
 #include "display/display.h"
+#include "explorer/explorer.h"
 #include "tools/data.h"
 
 namespace data {
@@ -74,10 +74,10 @@ std::string in_all(int count, const char* what) {
 
 }  // namespace
 
+// The explorer's own list decides, so the tool and the game never disagree on a tile.
 bool blocked_code(uint8_t code) {
-    static const std::set<int> blocked = {0,  1,  3,  11, 12, 13, 14, 15, 16,
-                                          17, 18, 21, 22, 31, 32, 33, 34};
-    return blocked.count(code) != 0;
+    return std::find(std::begin(blocked_codes), std::end(blocked_codes), code) !=
+           std::end(blocked_codes);
 }
 
 std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& records,
