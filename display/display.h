@@ -132,3 +132,14 @@ void fade_in_step();
 void fade_out();
 void fade_in();
 void glow_cycle_step();
+
+// ---------------------------------------------------------------------------------------------
+// Data files (files.cpp)
+
+// The folder that the game's data files are opened from: the machine's working directory as
+// the game sees it. Empty or null is the current folder. A setting of the machine that
+// pc_reset keeps.
+void set_data_folder(const char* folder);
+// Opens a data file for binary reading: folder/name, or name as given when no folder is set
+// or the name is absolute. Null when it cannot be opened.
+std::FILE* open_data_file(const char* name);

@@ -1,13 +1,16 @@
-// The --keys list: which keystroke each item types, and when it arrives.
+// Keys as text: the --keys list and the text of key files share one item syntax, [@MS:]KEY,
+// and key_name writes a keystroke back in it.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <string>
 
 #include "host/host.h"
 
 namespace {
+
+constexpr uint64_t max_key_ms = 1000000000;
+constexpr uint64_t max_clock_seconds = 4294967295;
 
 struct NamedKey {
     const char* name;
@@ -19,13 +22,26 @@ constexpr NamedKey named_keys[] = {
     {"down", {0, 80}},   {"left", {0, 75}},   {"right", {0, 77}},
 };
 
-bool parse_number(std::string_view text, uint64_t& value) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+// Input quoted for a message: on one line and not too long, whatever the input holds.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t most = 40;
+    std::string out = "'";
+    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c <= 126) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out += text.size() > most ? "'..." : "'";
+    return out;
 }
 
-// One KEY; returns an error message, or empty.
+// One KEY; returns what is wrong with it, or empty.
 std::string parse_key(std::string_view text, Keystroke& key) {
     if (text.size() == 1) {
         const unsigned char c = static_cast<unsigned char>(text[0]);
@@ -35,20 +51,82 @@ std::string parse_key(std::string_view text, Keystroke& key) {
     }
     if (text.size() > 1 && text[0] == '#') {
         uint64_t code = 0;
-        if (!parse_number(text.substr(1), code) || code < 1 || code > 255)
-            return "a character code must be #1 to #255";
+        if (!parse_decimal(text.substr(1), 255, code) || code < 1)
+            return "a character code is #1 to #255";
         key = {static_cast<uint8_t>(code), 0};
         return {};
     }
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto same_letters = [](unsigned char a, char b) { return std::tolower(a) == b; };
     for (const NamedKey& named : named_keys)
-        if (lower == named.name) {
+        if (std::equal(text.begin(), text.end(), named.name, named.name + std::strlen(named.name),
+                       same_letters)) {
             key = named.key;
             return {};
         }
-    return "unknown key (use enter, space, esc, up, down, left, right, one character or #N)";
+    return "use enter, space, esc, up, down, left, right, one character or #N";
+}
+
+// One [@MS:]KEY item. at_ms is the time of the item before, and becomes this item's time.
+// Returns what is wrong with the item, or empty.
+std::string parse_item(std::string_view item, uint64_t& at_ms, Keystroke& key) {
+    if (item.empty()) return "empty key (two commas in a row, or one at an end)";
+    uint64_t ms = at_ms;
+    // "@MS:KEY" moves the time on; a lone "@" is the key itself.
+    if (item.size() > 1 && item[0] == '@') {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos ||
+            !parse_decimal(item.substr(1, colon - 1), max_key_ms, ms))
+            return "bad time in " + quoted(item) +
+                   " (expected @MS:KEY, MS from 0 to 1000000000 in plain decimal)";
+        item = item.substr(colon + 1);
+        if (item.empty()) return "missing key after '@" + std::to_string(ms) + ":'";
+    }
+    if (std::string error = parse_key(item, key); !error.empty())
+        return "bad key " + quoted(item) + " (" + error + ")";
+    at_ms = ms;
+    return {};
+}
+
+// The comma-separated items of text, appended to keys. Returns what is wrong, or empty.
+std::string parse_items(std::string_view text, uint64_t& at_ms, std::vector<TimedKey>& keys) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        Keystroke key{};
+        if (std::string error = parse_item(item, at_ms, key); !error.empty()) return error;
+        keys.push_back({at_ms * 1000, key});
+        if (comma == std::string_view::npos) return {};
+        start = comma + 1;
+    }
+}
+
+// Keys arrive in time order; items at the same moment keep their order.
+void append_in_time_order(std::vector<TimedKey>& keys, const std::vector<TimedKey>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+}
+
+// Whether a comment (the text after "# ") is a "clock N" or "max-ms N" directive: its first
+// word says so. ok tells whether the rest is the one number it needs.
+bool directive(std::string_view comment, std::string_view& word, uint64_t& value, bool& ok) {
+    std::vector<std::string_view> words;
+    for (std::size_t i = 0; i < comment.size();) {
+        if (comment[i] == ' ' || comment[i] == '\t') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(comment.find_first_of(" \t", i), comment.size());
+        words.push_back(comment.substr(i, end - i));
+        i = end;
+    }
+    if (words.empty() || (words[0] != "clock" && words[0] != "max-ms")) return false;
+    word = words[0];
+    ok = words.size() == 2 &&
+         parse_decimal(words[1], word == "clock" ? max_clock_seconds : max_key_ms, value);
+    return true;
 }
 
 }  // namespace
@@ -65,33 +143,63 @@ uint8_t scan_code_of(char c) {
 }
 
 std::string parse_key_list(std::string_view list, std::vector<TimedKey>& keys) {
+    std::vector<TimedKey> parsed;
     uint64_t at_ms = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        std::string_view item = list.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (item.empty()) return "empty key in --keys list";
-        // "@MS:KEY" moves the time on; a lone "@" is the key itself.
-        if (item.size() > 1 && item[0] == '@') {
-            const std::size_t colon = item.find(':');
-            uint64_t ms = 0;
-            if (colon == std::string_view::npos || !parse_number(item.substr(1, colon - 1), ms) ||
-                ms > 1000000000)
-                return "bad time in --keys item '" + std::string(item) + "' (expected @MS:KEY)";
-            at_ms = ms;
-            item = item.substr(colon + 1);
-            if (item.empty()) return "missing key after '@" + std::to_string(ms) + ":'";
+    if (std::string error = parse_items(list, at_ms, parsed); !error.empty())
+        return "--keys: " + error;
+    append_in_time_order(keys, parsed);
+    return {};
+}
+
+// Only the character reaches the game, except for extended keys (character 0), so a
+// character's item stands for it whatever its scan code; a character no single-character
+// item can give is #N. An extended key other than the four arrows has no item: the name is
+// empty then (no host types one).
+std::string key_name(Keystroke key) {
+    for (const NamedKey& named : named_keys)
+        if (key.character == named.key.character && key.scan == named.key.scan) return named.name;
+    const uint8_t c = key.character;
+    if (c == 0) return {};
+    if (c == ' ') return "space";
+    if (c > ' ' && c <= '~' && c != ',') return std::string(1, static_cast<char>(c));
+    return "#" + std::to_string(c);
+}
+
+std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out) {
+    KeyFile file;
+    uint64_t at_ms = 0;
+    std::size_t line_number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t newline = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, newline - start);
+        start = newline + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        const auto where = [&] { return name + " line " + std::to_string(line_number) + ": "; };
+        if (line.starts_with("# ")) {
+            std::string_view word;
+            uint64_t value = 0;
+            bool ok = false;
+            if (!directive(line.substr(2), word, value, ok)) continue;
+            const bool clock = word == "clock";
+            if (!ok)
+                return where() + "bad " + quoted(line) + " (one number from 0 to " +
+                       std::to_string(clock ? max_clock_seconds : max_key_ms) +
+                       " in plain decimal)";
+            if (clock ? file.clock_seconds.has_value() : file.max_ms.has_value())
+                return where() + "a second '# " + std::string(word) + "' line";
+            if (clock)
+                file.clock_seconds = static_cast<uint32_t>(value);
+            else
+                file.max_ms = value;
+            continue;
         }
-        Keystroke key{};
-        if (std::string error = parse_key(item, key); !error.empty())
-            return "bad key '" + std::string(item) + "' in --keys: " + error;
-        keys.push_back({at_ms * 1000, key});
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+        if (std::string error = parse_items(line, at_ms, file.keys); !error.empty())
+            return where() + error;
     }
-    // Keys arrive in time order; items at the same moment keep their order.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+    append_in_time_order(out.keys, file.keys);
+    if (file.clock_seconds) out.clock_seconds = file.clock_seconds;
+    if (file.max_ms) out.max_ms = file.max_ms;
     return {};
 }

@@ -1,51 +1,152 @@
-// The host's command line. The game itself takes no arguments; these are the machine's
-// settings, the way a DOS emulator has them.
+// The host's command line and config file. The game itself takes no arguments; these are the
+// machine's settings, the way a DOS emulator has them. Every number is plain decimal.
 #include <CLI/CLI.hpp>
-#include <charconv>
+#include <algorithm>
+#include <cstdlib>
 
 #include "host/host.h"
 
 namespace {
 
+constexpr uint64_t max_run_ms = 1000000000;
+
+const char* const keys_help =
+    "Keys in the game:\n"
+    "  Left, Right        choose a menu entry (the middle one does nothing)\n"
+    "  Enter, Space       confirm it: the first opens the map explorer, the third quits\n"
+    "  Esc                does nothing (as in the original)\n"
+    "  arrow keys         walk the map; Enter there ends the game\n"
+    "  H K M P            act as the arrow keys, as on the original\n"
+    "Keys of the window:\n"
+    "  Alt+Enter, F11     fullscreen on and off\n"
+    "  F12                screenshot: manafall-0001.png ... in the current folder\n"
+    "  (keys held with Alt, Ctrl or Super never reach the game; held keys repeat as on a PC;\n"
+    "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
+    "  Start is Enter, B is Esc)\n"
+    "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
+    "unusable command line or output path; 3 no window; 4 an output failed while written;\n"
+    "128+N ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n";
+
 std::string parse_snapshot_at(const std::string& text, SnapshotRequest& request) {
     const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return "--snapshot-at needs MS:PATH (a virtual millisecond, a colon, a file), not '" +
+               text + "'";
     uint64_t ms = 0;
-    if (colon == std::string::npos || colon == 0) return "--snapshot-at needs MS:PATH";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + colon, ms);
-    if (error != std::errc() || end != text.data() + colon || ms > 1000000000)
-        return "--snapshot-at: bad time '" + text.substr(0, colon) + "'";
+    if (!parse_decimal(std::string_view(text).substr(0, colon), max_run_ms, ms))
+        return "--snapshot-at: the time '" + text.substr(0, colon) +
+               "' must be whole milliseconds from 0 to 1000000000";
     if (colon + 1 == text.size()) return "--snapshot-at: missing PATH after '" + text + "'";
     request = {ms * 1000, text.substr(colon + 1)};
     return {};
 }
 
+// A number option's text; returns an error message, or empty.
+std::string number_option(const std::string& name, const std::string& text, uint64_t min,
+                          uint64_t max, const char* unit, uint64_t& value) {
+    if (parse_decimal(text, max, value) && value >= min) return {};
+    return name + " needs " + unit + " from " + std::to_string(min) + " to " + std::to_string(max) +
+           " in plain decimal digits, not '" + text + "'";
+}
+
+// What CLI11 says, in the words of this program.
+std::string plain_message(const CLI::ParseError& e) {
+    std::string text = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        std::string rest = text.substr(text.find(':') + 1);
+        rest.erase(0, rest.find_first_not_of(' '));
+        return "unknown option or argument: " + rest + " (see --help)";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) ||
+        dynamic_cast<const CLI::RequiredError*>(&e))
+        return text + " (see --help)";
+    return text;
+}
+
 }  // namespace
+
+bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+std::string default_config_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/manafall/manafall.conf";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/manafall/manafall.conf";
+    return {};
+}
 
 ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std::string& message) {
     CLI::App app{
         "Manafall, Version 0.5 (1997 Vivazez): the title, the menu, the story and the "
-        "map explorer, on a virtual VGA PC."};
-    app.set_version_flag("--version", "manafall " MANAFALL_VERSION);
-    std::string keys, clock;
-    std::vector<std::string> snapshots_at;
-    uint64_t max_ms = 0;
-    uint32_t clock_seconds = 0;
-    app.add_flag("--headless", options.headless, "run without a window, as fast as possible");
+        "map explorer, on a virtual VGA PC. With no options the game runs in a window exactly "
+        "as it did on the PC."};
+    app.set_version_flag("--version", "manafall " MANAFALL_VERSION, "print the version");
+    app.footer(keys_help);
+    app.get_formatter()->column_width(26);
+    std::vector<std::string> keys, snapshots_at;
+    std::string keys_file, max_ms, clock, scale, aspect = "4:3";
+    app.add_flag("--headless", options.headless,
+                 "run without a window and without real time, as fast as possible");
     app.add_option("--keys", keys,
-                   "keystrokes [@MS:]KEY,... (enter space esc up down left right, a character, "
-                   "or #N)");
-    auto* max = app.add_option("--max-ms", max_ms,
-                               "stop when virtual time reaches N ms (headless default 600000)")
-                    ->check(CLI::Range(uint64_t{0}, uint64_t{1000000000}));
-    app.add_option("--trace", options.trace_path, "write the event trace to PATH (- for stdout)");
-    app.add_option("--snapshot-at", snapshots_at, "write the machine state at MS to PATH")
-        ->type_name("MS:PATH");
-    app.add_option("--snapshot", options.end_snapshot, "write the machine state at the end");
-    auto* clock_option =
-        app.add_option("--clock", clock_seconds, "wall-clock seconds at start (headless: 0)")
-            ->check(CLI::Range(uint32_t{0}, uint32_t{4294967295u}));
-    app.add_option("--scale", options.scale, "window: screen pixels per page pixel (default 3)")
-        ->check(CLI::Range(1, 16));
+                   "keystrokes [@MS:]KEY,... arriving at virtual millisecond MS (enter space "
+                   "esc up down left right, one character, or #N); repeatable")
+        ->type_name("LIST")
+        ->take_all();
+    app.add_option("--keys-file", keys_file,
+                   "a key list read from FILE (line breaks separate items too)")
+        ->type_name("FILE");
+    app.add_option("--max-ms", max_ms,
+                   "stop when virtual time reaches N ms (headless default 600000; the window "
+                   "has none)")
+        ->type_name("N");
+    app.add_option("--trace", options.trace_path,
+                   "write one line per platform event to PATH (- for standard output)")
+        ->type_name("PATH");
+    app.add_option("--snapshot-at", snapshots_at,
+                   "write the machine state at virtual millisecond MS to PATH (.png: the page; "
+                   "otherwise raw); repeatable")
+        ->type_name("MS:PATH")
+        ->take_all();
+    app.add_option("--snapshot", options.end_snapshot, "write the machine state when the run ends")
+        ->type_name("PATH");
+    app.add_option("--record", options.record_gif, "record the whole run as an animated GIF")
+        ->type_name("FILE.gif");
+    app.add_option("--record-keys", options.record_keys,
+                   "write every keystroke the game was given, for --keys-file")
+        ->type_name("FILE");
+    app.add_option("--clock", clock,
+                   "the wall-clock seconds at start that the random seed sees (headless "
+                   "default 0; the window: the real clock)")
+        ->type_name("SECONDS");
+    app.add_option("--data", options.data_dir,
+                   "the folder of menu.dat, tile.dat and maps.dat (default: the current folder "
+                   "if it holds menu.dat, else beside the program, else ../share/manafall)")
+        ->type_name("DIR");
+    app.add_option("--scale", scale,
+                   "window: page pixels shown N screen pixels wide (default: the largest that "
+                   "fits the desktop)")
+        ->type_name("N");
+    app.add_option("--aspect", aspect,
+                   "window: 4:3 as the monitors of the time showed it, or square pixels "
+                   "(default 4:3)")
+        ->type_name("4:3|square");
+    app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
+    const std::string config = default_config_path();
+    app.set_config("--config", config,
+                   "read options from FILE, one `name = value` a line (a missing default file "
+                   "is no error); the command line wins")
+        ->type_name("FILE");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -55,26 +156,63 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         message = "manafall " MANAFALL_VERSION "\n";
         return ParseOutcome::done;
     } catch (const CLI::ParseError& e) {
-        message = e.what();
+        message = plain_message(e);
         return ParseOutcome::error;
     }
-    if (!keys.empty() || app.count("--keys")) {
-        if (std::string error = parse_key_list(keys, options.keys); !error.empty()) {
-            message = error;
-            return ParseOutcome::error;
-        }
+    auto fail = [&](std::string text) {
+        message = std::move(text);
+        return ParseOutcome::error;
+    };
+    uint64_t value = 0;
+    bool max_given = false, clock_given = false;
+    if (!max_ms.empty() || app.count("--max-ms")) {
+        if (auto e = number_option("--max-ms", max_ms, 0, max_run_ms, "whole milliseconds", value);
+            !e.empty())
+            return fail(e);
+        options.max_ms = value;
+        max_given = true;
+    }
+    if (!clock.empty() || app.count("--clock")) {
+        if (auto e = number_option("--clock", clock, 0, 4294967295u, "whole seconds", value);
+            !e.empty())
+            return fail(e);
+        options.clock_seconds = static_cast<uint32_t>(value);
+        clock_given = true;
+    }
+    if (!scale.empty() || app.count("--scale")) {
+        if (auto e = number_option("--scale", scale, 1, 16, "a whole factor", value); !e.empty())
+            return fail(e);
+        options.scale = static_cast<int>(value);
+    }
+    if (aspect == "4:3")
+        options.aspect = Aspect::four_by_three;
+    else if (aspect == "square")
+        options.aspect = Aspect::square;
+    else
+        return fail("--aspect is 4:3 or square, not '" + aspect + "'");
+
+    std::string joined;
+    for (const std::string& list : keys)
+        joined += (joined.empty() ? "" : ",") + list;
+    if (!keys.empty())
+        if (std::string error = parse_key_list(joined, options.keys); !error.empty())
+            return fail(error);
+    if (!keys_file.empty()) {
+        KeyFile file;
+        if (std::string error = read_key_file(keys_file, file); !error.empty()) return fail(error);
+        options.keys.insert(options.keys.end(), file.keys.begin(), file.keys.end());
+        std::stable_sort(options.keys.begin(), options.keys.end(),
+                         [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+        if (file.max_ms && !max_given) options.max_ms = file.max_ms;
+        if (file.clock_seconds && !clock_given) options.clock_seconds = file.clock_seconds;
     }
     for (const std::string& text : snapshots_at) {
         SnapshotRequest request;
-        if (std::string error = parse_snapshot_at(text, request); !error.empty()) {
-            message = error;
-            return ParseOutcome::error;
-        }
+        if (std::string error = parse_snapshot_at(text, request); !error.empty())
+            return fail(error);
         options.snapshots_at.push_back(request);
     }
     std::stable_sort(options.snapshots_at.begin(), options.snapshots_at.end(),
                      [](const auto& a, const auto& b) { return a.at_us < b.at_us; });
-    if (max->count()) options.max_ms = max_ms;
-    if (clock_option->count()) options.clock_seconds = clock_seconds;
     return ParseOutcome::run;
 }

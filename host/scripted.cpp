@@ -1,40 +1,121 @@
-// What every host does for a script: keys typed at given moments, snapshots, the run limit.
+// What every host does for a script: keys typed at given moments, snapshots, recordings, the
+// run limit, and the end of the run with every output complete.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "host/host.h"
+
+volatile int ending_signal = 0;
+
+namespace {
+
+extern "C" void on_ending_signal(int signal_number) {
+    ending_signal = signal_number;
+}
+
+}  // namespace
+
+void install_ending_signals() {
+    struct sigaction action = {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // interrupt sleeps, so the run ends without waiting out a frame
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(s, &action, nullptr);
+}
 
 ScriptedHost::ScriptedHost(const HostOptions& options)
     : keys_(options.keys), snapshots_(options.snapshots_at), end_snapshot_(options.end_snapshot) {
     if (options.max_ms) max_us_ = *options.max_ms * 1000;
 }
 
+ScriptedHost::~ScriptedHost() = default;
+
+std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t clock_seconds) {
+    if (!options.record_gif.empty())
+        if (std::string error = gif_.open(options.record_gif); !error.empty()) return error;
+    if (!options.record_keys.empty())
+        if (std::string error = key_recorder_.open(options.record_keys, clock_seconds);
+            !error.empty())
+            return error;
+    return {};
+}
+
+uint64_t ScriptedHost::stamp_after(uint64_t t) {
+    const uint64_t next_ms = (pc.now_us / 1000 + 1) * 1000;
+    const uint64_t t_ms = (t + 999) / 1000 * 1000;
+    return std::max(next_ms, t_ms);
+}
+
+void ScriptedHost::type_key(Keystroke key, uint64_t at_us) {
+    // After the scripted keys of the same moment, so that the order stays as typed.
+    const auto at =
+        std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), at_us,
+                         [](uint64_t t, const TimedKey& k) { return t < k.at_us; });
+    keys_.insert(at, {at_us, key});
+}
+
+void ScriptedHost::stop_at(uint64_t at_us) {
+    if (!max_us_ || at_us < *max_us_) max_us_ = at_us;
+}
+
 void ScriptedHost::deliver_keys_until(uint64_t t) {
     // A key that arrives while the buffer is full is lost, as on the real machine.
-    for (; next_key_ < keys_.size() && keys_[next_key_].at_us <= t; ++next_key_)
+    for (; next_key_ < keys_.size() && keys_[next_key_].at_us <= t; ++next_key_) {
         pc_deliver_key(keys_[next_key_].key);
+        if (key_recorder_.is_open()) key_recorder_.add(keys_[next_key_]);
+    }
 }
 
 void ScriptedHost::take_snapshots_until(uint64_t t) {
     for (; next_snapshot_ < snapshots_.size() && snapshots_[next_snapshot_].at_us <= t;
          ++next_snapshot_)
-        if (std::string error = write_snapshot(snapshots_[next_snapshot_].path); !error.empty())
+        if (std::string error = write_snapshot(snapshots_[next_snapshot_].path); !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
+            ++failed_outputs_;
+        }
+}
+
+void ScriptedHost::record_frames_until(uint64_t t) {
+    if (!gif_.is_open()) return;
+    if (!recorded_start_) {
+        gif_.frame(0);  // nothing was shown before the first wait but this state
+        recorded_start_ = true;
+    }
+    // The display starts a frame at every retrace; the picture during a wait is its start's.
+    for (uint64_t frame = next_retrace_after(recorded_until_us_); frame <= t;
+         frame = next_retrace_after(frame)) {
+        gif_.frame(frame);
+        recorded_until_us_ = frame;
+    }
+}
+
+void ScriptedHost::check_signals() {
+    if (ending_signal) end_process(static_cast<int16_t>(128 + ending_signal));
 }
 
 void ScriptedHost::on_wait(uint64_t until_us) {
+    check_signals();
     // Nothing changes during a wait: a snapshot due in it shows the state at its start.
-    take_snapshots_until(until_us);
+    const uint64_t stop_us = max_us_ && *max_us_ < until_us ? *max_us_ : until_us;
+    take_snapshots_until(stop_us);
+    record_frames_until(stop_us);
+    pace(stop_us);
+    check_signals();
+    // The person may have asked for the stop while the wait was paced.
     if (max_us_ && until_us >= *max_us_) {
-        pace(*max_us_);
+        take_snapshots_until(*max_us_);
+        record_frames_until(*max_us_);
+        wait_out(*max_us_);
         pc.now_us = *max_us_;
         end_process(0);
     }
-    pace(until_us);
     deliver_keys_until(until_us);
 }
 
 void ScriptedHost::on_poll() {
-    poll_person();
+    check_signals();
     deliver_keys_until(pc.now_us);
 }
 
@@ -42,15 +123,31 @@ void ScriptedHost::on_end(int status) {
     close();
     take_snapshots_until(UINT64_MAX);  // those the run ended before show its last state
     if (!end_snapshot_.empty())
-        if (std::string error = write_snapshot(end_snapshot_); !error.empty())
+        if (std::string error = write_snapshot(end_snapshot_); !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
+            ++failed_outputs_;
+        }
+    if (gif_.is_open())
+        if (std::string error = gif_.finish(pc.now_us); !error.empty()) {
+            std::fprintf(stderr, "manafall: %s\n", error.c_str());
+            ++failed_outputs_;
+        }
+    if (key_recorder_.is_open())
+        if (std::string error = key_recorder_.finish(pc.now_us, status != 1); !error.empty()) {
+            std::fprintf(stderr, "manafall: %s\n", error.c_str());
+            ++failed_outputs_;
+        }
     if (pc.trace) {
-        if (pc.trace == stdout)
-            std::fflush(pc.trace);
-        else
-            std::fclose(pc.trace);
+        const bool failed = std::ferror(pc.trace) != 0;
+        const bool closed =
+            (pc.trace == stdout ? std::fflush(pc.trace) : std::fclose(pc.trace)) == 0;
+        if (failed || !closed) {
+            std::fprintf(stderr, "manafall: the trace could not be written in full\n");
+            ++failed_outputs_;
+        }
         pc.trace = nullptr;
     }
     std::fflush(stdout);
-    std::exit(status);
+    // A run that ends well but lost an output must not look like one that did not.
+    std::exit(failed_outputs_ && (status == 0 || status == 1) ? status_output_failed : status);
 }

@@ -1,10 +1,13 @@
-// The window host: the visible page through the DAC in an SDL2 window, real keys as BIOS
-// keystrokes, and virtual time paced to real time.
+// The window host: the visible page in an SDL2 window, real keys as BIOS keystrokes, and
+// virtual time paced to real time one display frame at a time.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "host/host.h"
@@ -16,134 +19,272 @@ using Clock = std::chrono::steady_clock;
 // A wait that ends this far behind real time has lagged (a stalled window, a long draw): the
 // lag is dropped rather than caught up with a burst of frames.
 constexpr auto max_lag = std::chrono::milliseconds(20);
+// Room left on the desktop for the window's title bar when the window is sized to fit.
+constexpr int title_bar_room = 48;
 
-// The keys that are not characters, as BIOS keystrokes; characters come as text input, with
-// the shift state applied.
+struct WindowCloser {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct ControllerCloser {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+};
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// SDL itself, from SDL_Init to SDL_Quit.
+struct SdlSession {
+    SdlSession() = default;
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+    ~SdlSession() { SDL_Quit(); }
+};
+
+// The keys that are not characters, as BIOS keystrokes. The keypad's arrows and Enter are
+// taken by position, so they work with NumLock on or off.
 bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
     static const struct {
-        SDL_Keycode sym;
+        SDL_Scancode code;
         Keystroke key;
-    } keys[] = {{SDLK_RETURN, {13, 28}}, {SDLK_KP_ENTER, {13, 28}}, {SDLK_ESCAPE, {27, 1}},
-                {SDLK_UP, {0, 72}},      {SDLK_DOWN, {0, 80}},      {SDLK_LEFT, {0, 75}},
-                {SDLK_RIGHT, {0, 77}}};
+    } keys[] = {{SDL_SCANCODE_RETURN, {13, 28}}, {SDL_SCANCODE_KP_ENTER, {13, 28}},
+                {SDL_SCANCODE_ESCAPE, {27, 1}},  {SDL_SCANCODE_UP, {0, 72}},
+                {SDL_SCANCODE_DOWN, {0, 80}},    {SDL_SCANCODE_LEFT, {0, 75}},
+                {SDL_SCANCODE_RIGHT, {0, 77}},   {SDL_SCANCODE_KP_8, {0, 72}},
+                {SDL_SCANCODE_KP_2, {0, 80}},    {SDL_SCANCODE_KP_4, {0, 75}},
+                {SDL_SCANCODE_KP_6, {0, 77}}};
     for (const auto& k : keys)
-        if (k.sym == key.sym) {
+        if (k.code == key.scancode) {
             out = k.key;
             return true;
         }
     return false;
 }
 
+bool keystroke_for(SDL_GameControllerButton button, Keystroke& out) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = {0, 72};
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = {0, 80};
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = {0, 75};
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = {0, 77};
+            return true;
+        case SDL_CONTROLLER_BUTTON_A:
+        case SDL_CONTROLLER_BUTTON_START:
+            out = {13, 28};
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = {27, 1};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Controller buttons are told apart from keyboard scancodes by this offset.
+constexpr int controller_key_id = 100000;
+
+// The first free manafall-NNNN.png in the current folder, made empty so no other screenshot
+// takes it; empty when none is free.
+std::string reserve_screenshot_name() {
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "manafall-%04d.png", n);
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 class WindowHost : public ScriptedHost {
   public:
-    WindowHost(const HostOptions& options, SDL_Window* window, SDL_Renderer* renderer,
-               SDL_Texture* texture)
+    WindowHost(const HostOptions& options, std::unique_ptr<SdlSession> sdl,
+               std::unique_ptr<SDL_Window, WindowCloser> window)
         : ScriptedHost(options),
-          window_(window),
-          renderer_(renderer),
-          texture_(texture),
+          sdl_(std::move(sdl)),
+          window_(std::move(window)),
+          picture_(std::make_unique<WindowPicture>(window_.get(), options.aspect)),
           origin_(Clock::now()) {
-        show(true);
+        SDL_DisplayMode mode;
+        if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
+            refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
+        picture_->show(true);
+        last_shown_ = Clock::now();
     }
+    ~WindowHost() override { close(); }
 
   protected:
     void pace(uint64_t until_us) override {
-        // Show every display frame that begins during the wait, each at its own moment, so
-        // palette changes made between waits appear at the display's pace.
-        while (true) {
-            const uint64_t frame_us = next_retrace_after(shown_until_us_);
-            const uint64_t stop_us = frame_us <= until_us ? frame_us : until_us;
-            sleep_until_virtual(stop_us);
-            if (stop_us == frame_us) {
-                shown_until_us_ = frame_us;
-                show();
-            }
-            if (stop_us == until_us) break;
+        // The machine runs ahead to the next display frame, then sleeps until that frame's
+        // real moment: one sleep, one look at the person's input and at most one picture per
+        // frame.
+        for (;;) {
+            const uint64_t frame_us = next_retrace_after(frame_us_);
+            if (frame_us > until_us) return;
+            sleep_until_virtual(frame_us);
+            frame_us_ = frame_us;
+            take_events(frame_us);
+            if (ending_signal) return;
+            show_frame(false);
         }
     }
 
-    void poll_person() override {
+    void wait_out(uint64_t t) override {
+        pace(t);
+        sleep_until_virtual(t);
+    }
+
+    void close() override {
+        controllers_.clear();
+        picture_.reset();
+        window_.reset();
+        sdl_.reset();
+    }
+
+  private:
+    // Sleeps until the real moment of virtual time t.
+    void sleep_until_virtual(uint64_t t) {
+        const Clock::time_point deadline = origin_ + std::chrono::microseconds(t);
+        const Clock::time_point now = Clock::now();
+        if (now > deadline + max_lag) {
+            origin_ += now - deadline;
+            return;
+        }
+        if (now < deadline) std::this_thread::sleep_until(deadline);
+    }
+
+    void show_frame(bool force) {
+        if (!picture_) return;
+        // At most one picture per refresh of the real display; a change waits for the next.
+        const Clock::time_point now = Clock::now();
+        if (!force && now - last_shown_ < refresh_ - std::chrono::milliseconds(1)) return;
+        if (picture_->show(force)) last_shown_ = now;
+    }
+
+    void type(int id, Keystroke key, uint64_t frame_us) {
+        const uint64_t at = stamp_after(frame_us);
+        type_key(key, at);
+        typematic_.press(id, key, at);
+    }
+
+    void toggle_fullscreen() {
+        const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        picture_->resized();
+        show_frame(true);
+    }
+
+    void screenshot() {
+        const std::string name = reserve_screenshot_name();
+        std::string error =
+            name.empty() ? "no free manafall-NNNN.png name in this folder" : write_snapshot(name);
+        if (error.empty())
+            std::fprintf(stderr, "manafall: screenshot %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "manafall: no screenshot: %s\n", error.c_str());
+    }
+
+    void key_down(const SDL_KeyboardEvent& event, uint64_t frame_us) {
+        // Text that follows a key the host took, or an OS repeat, is not the game's.
+        text_wanted_ = false;
+        if (event.repeat) return;
+        const SDL_Keysym& sym = event.keysym;
+        const bool alt = sym.mod & KMOD_ALT;
+        if ((alt && (sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER)) || sym.sym == SDLK_F11) {
+            toggle_fullscreen();
+            return;
+        }
+        if (sym.sym == SDLK_F12) {
+            screenshot();
+            return;
+        }
+        if (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
+        Keystroke key{};
+        if (keystroke_for(sym, key)) {
+            type(sym.scancode, key, frame_us);
+            return;
+        }
+        text_wanted_ = true;  // a character key: its character comes as text, shift applied
+        text_key_id_ = sym.scancode;
+    }
+
+    void text_input(const SDL_TextInputEvent& event, uint64_t frame_us) {
+        if (!text_wanted_) return;
+        text_wanted_ = false;
+        const unsigned char c = static_cast<unsigned char>(event.text[0]);
+        if (c >= 32 && c < 127 && event.text[1] == '\0')
+            type(text_key_id_, {c, scan_code_of(static_cast<char>(c))}, frame_us);
+    }
+
+    void take_events(uint64_t frame_us) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    end_process(0);
-                case SDL_KEYDOWN: {
+                    stop_at(stamp_after(frame_us));
+                    break;
+                case SDL_KEYDOWN:
+                    key_down(event.key, frame_us);
+                    break;
+                case SDL_TEXTINPUT:
+                    text_input(event.text, frame_us);
+                    break;
+                case SDL_KEYUP:
+                    typematic_.release(event.key.keysym.scancode);
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which))
+                        controllers_.emplace_back(c);
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN: {
                     Keystroke key{};
-                    if (keystroke_for(event.key.keysym, key)) pc_deliver_key(key);
+                    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+                    if (keystroke_for(button, key))
+                        type(controller_key_id + event.cbutton.button, key, frame_us);
                     break;
                 }
-                case SDL_TEXTINPUT: {
-                    const unsigned char c = static_cast<unsigned char>(event.text.text[0]);
-                    if (c >= 32 && c < 127 && event.text.text[1] == '\0')
-                        pc_deliver_key({c, scan_code_of(static_cast<char>(c))});
+                case SDL_CONTROLLERBUTTONUP:
+                    typematic_.release(controller_key_id + event.cbutton.button);
                     break;
-                }
                 case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                        show(true);
+                    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        picture_->resized();
+                        show_frame(true);
+                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        show_frame(true);
+                    }
                     break;
                 default:
                     break;
             }
         }
+        repeats_.clear();
+        typematic_.repeats_until(frame_us, repeats_);
+        for (const TimedKey& repeat : repeats_)
+            type_key(repeat.key, stamp_after(repeat.at_us));
     }
 
-    void close() override {
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
-
-  private:
-    // Sleeps until the real moment of virtual time t, taking in events meanwhile.
-    void sleep_until_virtual(uint64_t t) {
-        const Clock::time_point deadline = origin_ + std::chrono::microseconds(t);
-        Clock::time_point now = Clock::now();
-        if (now > deadline + max_lag) {
-            origin_ += now - deadline;
-            return;
-        }
-        while (now < deadline) {
-            poll_person();
-            const auto step =
-                std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(step);
-            now = Clock::now();
-        }
-    }
-
-    // Draws the page through the DAC, unless the picture is the same as the last one shown
-    // (the glow colours change all the time, mostly on no pixel at all).
-    void show(bool force = false) {
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            colours[i] = 0xFF000000u | uint32_t{shown_level(pc.dac[i][0])} << 16 |
-                         uint32_t{shown_level(pc.dac[i][1])} << 8 | shown_level(pc.dac[i][2]);
-        }
-        const bool graphics = pc.mode == mode_graphics;
-        bool changed = force;
-        for (int i = 0; i < page_bytes; ++i) {
-            const uint32_t colour = graphics ? colours[pc.video[i]] : 0xFF000000u;
-            changed |= frame_[i] != colour;
-            frame_[i] = colour;
-        }
-        if (!changed) return;
-        SDL_UpdateTexture(texture_, nullptr, frame_, 320 * sizeof(uint32_t));
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    }
-
-    SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
+    std::unique_ptr<SdlSession> sdl_;
+    std::unique_ptr<SDL_Window, WindowCloser> window_;
+    std::vector<std::unique_ptr<SDL_GameController, ControllerCloser>> controllers_;
+    std::unique_ptr<WindowPicture> picture_;
     Clock::time_point origin_;  // the real moment of virtual time 0, moved on by dropped lag
-    uint64_t shown_until_us_ = 0;
-    uint32_t frame_[page_bytes] = {};  // the picture the window shows now
+    Clock::time_point last_shown_;
+    Clock::duration refresh_ = std::chrono::microseconds(0);
+    uint64_t frame_us_ = 0;  // the display frame last paced to
+    Typematic typematic_;
+    std::vector<TimedKey> repeats_;
+    bool text_wanted_ = false;
+    int text_key_id_ = 0;
 };
 
 bool set(const char* variable) {
@@ -160,6 +301,29 @@ std::string no_window_message() {
            " (run it with --headless to play without one)";
 }
 
+// The whole factor of the window: --scale, or the largest that fits the desktop.
+int window_factor(const HostOptions& options) {
+    SDL_Rect desktop{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &desktop);
+    const int fits = largest_factor(desktop.w, desktop.h - title_bar_room, options.aspect);
+    if (!options.scale) return fits;
+    if (*options.scale > fits) {
+        std::fprintf(stderr, "manafall: --scale %d does not fit the desktop (%dx%d); using %d\n",
+                     *options.scale, desktop.w, desktop.h, fits);
+        return fits;
+    }
+    return *options.scale;
+}
+
+void set_icon(SDL_Window* window) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!game_icon(rgba, w, h)) return;
+    std::unique_ptr<SDL_Surface, SurfaceFree> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32));
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
+
 }  // namespace
 
 ScriptedHost* create_window_host(const HostOptions& options, std::string& error) {
@@ -169,35 +333,31 @@ ScriptedHost* create_window_host(const HostOptions& options, std::string& error)
         error = no_display;
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // The host's own handlers end the run with its outputs complete; SDL's would only close.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_window_message();
         return nullptr;
     }
+    auto sdl = std::make_unique<SdlSession>();
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
-        SDL_Quit();
         error = no_display;
         return nullptr;
     }
-    SDL_Window* window =
-        SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         320 * options.scale, 200 * options.scale, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, 320, 200)
-                                    : nullptr;
-    if (!texture) {
+    int w = 0, h = 0;
+    window_size_for(window_factor(options), options.aspect, w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::unique_ptr<SDL_Window, WindowCloser> window(
+        SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+    if (!window) {
         error = no_window_message();
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
         return nullptr;
     }
-    // Whole-factor scaling keeps every page pixel the same size; the rest is black border.
-    SDL_RenderSetLogicalSize(renderer, 320, 200);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    window_size_for(1, options.aspect, w, h);
+    SDL_SetWindowMinimumSize(window.get(), w, h);
+    set_icon(window.get());
     SDL_StartTextInput();
-    return new WindowHost(options, window, renderer, texture);
+    return new WindowHost(options, std::move(sdl), std::move(window));
 }

@@ -37,6 +37,8 @@ TEST(KeyList, ItemsArriveAtTheirTimesAsKeystrokes) {
         {"@,:,#", {{0, {'@', 0}}, {0, {':', 0}}, {0, {'#', 0}}}},
         {"a,@50:b,c,@20:d",
          {{0, {'a', 30}}, {20000, {'d', 32}}, {50000, {'b', 48}}, {50000, {'c', 46}}}},
+        {"@010:a,@1000000000:b", {{10000, {'a', 30}}, {1000000000000, {'b', 48}}}},
+        {"@5:@", {{5000, {'@', 0}}}},
     };
     for (const KeyCase& c : cases) {
         std::vector<TimedKey> keys;
@@ -47,9 +49,12 @@ TEST(KeyList, ItemsArriveAtTheirTimesAsKeystrokes) {
 
 TEST(KeyList, UnusableItemsAreRefused) {
     for (const char* list :
-         {"", "a,,b", "a,", "#0", "#256", "#x", "@x:up", "@5:", "@5", "enter2", "ab", "\x01"}) {
+         {"",       "a,,b", "a,",   "#0",    "#256",   "#x",    "@x:up", "@5:",           "@5",
+          "enter2", "ab",   "\x01", "@+5:a", "@0x5:a", "@ 5:a", "@-1:a", "@1000000001:a", "a, b",
+          "#+5",    "@:a",  "ente"}) {
         std::vector<TimedKey> keys;
         EXPECT_NE(parse_key_list(list, keys), "") << list;
+        EXPECT_TRUE(keys.empty()) << list;  // nothing of a refused list is taken
     }
 }
 

@@ -102,6 +102,8 @@ RunResult run_command(const std::string& command) {
 
 RunResult run_manafall(const std::string& dir, const std::string& arguments,
                        const std::string& environment) {
-    return run_command("cd '" + dir + "' && " + environment + " '" MANAFALL_BINARY "' " +
-                       arguments);
+    // The config file of whoever runs the tests takes no part.
+    static const std::string no_config = test_dir("no_user_config");
+    return run_command("cd '" + dir + "' && XDG_CONFIG_HOME='" + no_config + "' " + environment +
+                       " '" MANAFALL_BINARY "' " + arguments);
 }

@@ -1,9 +1,11 @@
-// Loading records from the data files. Every load opens, reads and closes its file anew.
+// Loading records from the data files in the machine's data folder. Every load opens, reads
+// and closes its file anew.
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "display/display.h"
 #include "tiles/tiles.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 // end rather than by a length from seeking: a folder opens for reading, claims a length near
 // 2^63 and gives no bytes, and no memory for the block must not end the game either.
 bool read_whole_file(const char* file_name, std::vector<uint8_t>& block) {
-    std::FILE* file = std::fopen(file_name, "rb");
+    std::FILE* file = open_data_file(file_name);
     if (!file) return false;
     bool ok = false;
     try {

@@ -1,0 +1,66 @@
+// Finding the folder of the game's data files: the game opens them by bare name, as it did
+// from its DOS working directory, but an installed game is started from anywhere.
+#include <filesystem>
+#include <system_error>
+
+#include "host/host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder that stands for the current one in what find_data_dir returns.
+const std::string current_folder = ".";
+
+bool holds(const fs::path& folder, const char* name) {
+    std::error_code error;
+    return fs::is_regular_file(folder / name, error);
+}
+
+// The folder of the running binary, or empty when the system does not say.
+fs::path binary_folder() {
+    std::error_code error;
+    const fs::path binary = fs::read_symlink("/proc/self/exe", error);
+    if (error || !binary.is_absolute()) return {};
+    return binary.parent_path();
+}
+
+bool is_current_folder(const std::string& folder) {
+    std::error_code error;
+    return folder == current_folder || fs::equivalent(folder, fs::current_path(error), error);
+}
+
+}  // namespace
+
+// Returns --data as given, the absolute folder where the files were found beside the binary,
+// or "." for the current folder.
+std::string find_data_dir(const std::string& given, std::vector<std::string>& notes) {
+    std::string folder = given;
+    if (folder.empty() && !holds(current_folder, "menu.dat")) {
+        // Beside the binary (a build folder), then where `make install` puts the files.
+        if (const fs::path bin = binary_folder(); !bin.empty()) {
+            const fs::path share = (bin / ".." / "share" / "manafall").lexically_normal();
+            if (holds(bin, "menu.dat"))
+                folder = bin.string();
+            else if (holds(share, "menu.dat"))
+                folder = share.string();
+        }
+    }
+    if (folder.empty()) folder = current_folder;
+
+    const bool current = is_current_folder(folder);
+    if (!current) notes.push_back("game data from " + folder);
+    const std::string where = current ? "the current folder" : folder;
+    static const struct {
+        const char* name;
+        const char* missing;  // what the player goes without
+    } files[] = {
+        {"menu.dat", "the title shows no logo and no menu, and the map explorer no player"},
+        {"tile.dat", "the map explorer shows no tiles"},
+        {"maps.dat", "the map explorer shows an open field of tile 2 instead of the map"},
+    };
+    for (const auto& file : files)
+        if (!holds(folder, file.name))
+            notes.push_back(std::string("no ") + file.name + " in " + where + ": " + file.missing);
+    return folder;
+}

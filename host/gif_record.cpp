@@ -1,0 +1,304 @@
+// The run as an animated GIF: each picture the display shows becomes one frame, held until
+// the next different picture. Frame delays are whole centiseconds taken from the virtual
+// clock (a frame shown from t0 to t1 gets cs(t1) - cs(t0)), so they add up to the run's
+// length however the pictures fall between the ticks.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+constexpr int width = 320, height = 200;
+constexpr uint32_t longest_delay_cs = 65535;  // what a frame's delay field holds
+
+uint64_t centiseconds(uint64_t t_us) {
+    return t_us / 10000;
+}
+
+// What the display shows: the page's indices and the 256 colours as shown.
+struct Picture {
+    uint8_t page[page_bytes];
+    uint8_t colours[768];
+};
+
+// Creates a temporary file beside path, to be renamed onto it when complete, with the
+// permissions a new file gets. Returns its descriptor, or -1 with errno set.
+int create_beside(const std::string& path, std::string& temp) {
+    struct stat st {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    std::vector<char> name(path.begin(), path.end());
+    for (const char c : std::string_view(".XXXXXX"))
+        name.push_back(c);
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return -1;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    temp = name.data();
+    return fd;
+}
+
+}  // namespace
+
+struct GifRecorder::State {
+    std::string path, temp;
+    std::FILE* file = nullptr;
+    GifFileType* gif = nullptr;
+    ColorMapObject* map = nullptr;  // filled for each frame; giflib copies it
+    bool failed = false;
+    int write_errno = 0;   // of the write that failed
+    int gif_error = 0;     // else giflib's code for what failed
+    bool started = false;  // the screen descriptor and the loop are written
+
+    // The picture waiting for its end (shown since pending_us) and the last one written.
+    std::unique_ptr<Picture> pending = std::make_unique<Picture>();
+    std::unique_ptr<Picture> written = std::make_unique<Picture>();
+    bool has_pending = false, has_written = false;
+    uint64_t pending_us = 0;
+    uint8_t colours_now[768];
+
+    ~State() {
+        if (gif) EGifCloseFile(gif, nullptr);
+        if (map) GifFreeMapObject(map);
+        if (file) std::fclose(file);
+        if (!temp.empty()) ::unlink(temp.c_str());
+    }
+
+    static int write_out(GifFileType* gif, const GifByteType* bytes, int n) {
+        State& s = *static_cast<State*>(gif->UserData);
+        const std::size_t size = static_cast<std::size_t>(n);
+        if (s.failed) return 0;
+        if (std::fwrite(bytes, 1, size, s.file) != size) {
+            s.write_errno = errno != 0 ? errno : EIO;
+            s.failed = true;
+            return 0;
+        }
+        return n;
+    }
+
+    bool check(int result) {
+        if (result == GIF_ERROR && !failed) {
+            failed = true;
+            gif_error = gif->Error;
+        }
+        return !failed;
+    }
+
+    std::string reason() const {
+        if (write_errno != 0) return std::strerror(write_errno);
+        const char* text = GifErrorString(gif_error);
+        return text ? text : "the GIF encoder failed";
+    }
+
+    // The screen with the first frame's colours as its own, and the extension that makes
+    // viewers loop the animation.
+    bool start() {
+        EGifSetGifVersion(gif, true);
+        if (!check(EGifPutScreenDesc(gif, width, height, 8, 0, map))) return false;
+        static const GifByteType netscape[] = "NETSCAPE2.0";
+        static const GifByteType loop_forever[] = {1, 0, 0};
+        return check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE)) &&
+               check(EGifPutExtensionBlock(gif, 11, netscape)) &&
+               check(EGifPutExtensionBlock(gif, 3, loop_forever)) &&
+               check(EGifPutExtensionTrailer(gif));
+    }
+
+    struct Rect {
+        int x, y, w, h;
+    };
+    // The part of the pending picture to write. Frames are not disposed, so only the pixels
+    // that show another colour than in the frame before need drawing: a new index, or a new
+    // level for the index they have (a palette effect that leaves most colours alone).
+    Rect changed_part() const {
+        if (!has_written) return {0, 0, width, height};
+        uint32_t was[256], now[256];
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* w = written->colours + 3 * i;
+            const uint8_t* n = pending->colours + 3 * i;
+            was[i] = uint32_t{w[0]} << 16 | uint32_t{w[1]} << 8 | w[2];
+            now[i] = uint32_t{n[0]} << 16 | uint32_t{n[1]} << 8 | n[2];
+        }
+        const bool same_colours = std::memcmp(was, now, sizeof was) == 0;
+        const uint8_t* a = pending->page;
+        const uint8_t* b = written->page;
+        const auto differs = [&](int p) { return now[a[p]] != was[b[p]]; };
+        const auto row_differs = [&](int y) {
+            if (same_colours && std::memcmp(a + y * width, b + y * width, width) == 0) return false;
+            for (int p = y * width; p < (y + 1) * width; ++p)
+                if (differs(p)) return true;
+            return false;
+        };
+        int top = 0, bottom = height - 1;
+        while (top < height && !row_differs(top))
+            ++top;
+        if (top == height) return {0, 0, 1, 1};  // the same picture held on
+        while (!row_differs(bottom))
+            --bottom;
+        int left = width - 1, right = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = 0; x < left; ++x)
+                if (differs(y * width + x)) {
+                    left = x;
+                    break;
+                }
+            for (int x = width - 1; x > right; --x)
+                if (differs(y * width + x)) {
+                    right = x;
+                    break;
+                }
+        }
+        right = std::max(right, left);
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    bool put_frame(uint32_t delay_cs, Rect r) {
+        for (int i = 0; i < 256; ++i)
+            map->Colors[i] = {pending->colours[3 * i], pending->colours[3 * i + 1],
+                              pending->colours[3 * i + 2]};
+        if (!started) {
+            if (!start()) return false;
+            started = true;
+        }
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(delay_cs);
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        if (!check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                                    extension)) ||
+            !check(EGifPutImageDesc(gif, r.x, r.y, r.w, r.h, false, map)))
+            return false;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            if (!check(EGifPutLine(gif, pending->page + y * width + r.x, r.w))) return false;
+        return true;
+    }
+
+    // Writes the pending picture, shown for delay_cs; a delay longer than one frame can
+    // hold goes on in repeats of it.
+    void write_pending(uint64_t delay_cs) {
+        Rect part = changed_part();
+        do {
+            const uint64_t now = std::min<uint64_t>(delay_cs, longest_delay_cs);
+            if (!put_frame(static_cast<uint32_t>(now), part)) return;
+            delay_cs -= now;
+            part = {0, 0, 1, 1};
+        } while (delay_cs > 0);
+        std::swap(pending, written);
+        has_written = true;
+    }
+};
+
+GifRecorder::GifRecorder() = default;
+GifRecorder::~GifRecorder() = default;
+
+std::string GifRecorder::open(const std::string& path) {
+    state_.reset();
+    auto state = std::make_unique<State>();
+    state->path = path;
+    const int fd = create_beside(path, state->temp);
+    if (fd < 0) return "cannot write recording " + path + ": " + std::strerror(errno);
+    state->file = ::fdopen(fd, "wb");
+    if (!state->file) {
+        const int e = errno;
+        ::close(fd);
+        return "cannot write recording " + path + ": " + std::strerror(e);
+    }
+    int error = 0;
+    state->gif = EGifOpen(state.get(), &State::write_out, &error);
+    state->map = GifMakeMapObject(256, nullptr);
+    if (!state->gif || !state->map) {
+        const char* text = GifErrorString(error);
+        return "cannot write recording " + path + ": " +
+               (text && state->map ? text : "out of memory");
+    }
+    state_ = std::move(state);
+    return {};
+}
+
+void GifRecorder::frame(uint64_t t_us) {
+    if (!state_ || state_->failed) return;
+    State& s = *state_;
+    // This runs at every retrace of a run, so the usual case (nothing changed) is two
+    // comparisons and nothing else.
+    static const uint8_t black_page[page_bytes] = {};
+    const bool graphics = pc.mode == mode_graphics;
+    const uint8_t* page = graphics ? pc.video : black_page;
+    if (graphics)
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c)
+                s.colours_now[3 * i + c] = shown_level(pc.dac[i][c]);
+    else
+        std::memset(s.colours_now, 0, sizeof s.colours_now);
+    if (s.has_pending && std::memcmp(page, s.pending->page, page_bytes) == 0 &&
+        std::memcmp(s.colours_now, s.pending->colours, 768) == 0)
+        return;
+    t_us = std::max(t_us, s.pending_us);
+    if (!s.has_pending) {
+        s.pending_us = t_us;
+    } else if (centiseconds(t_us) != centiseconds(s.pending_us)) {
+        s.write_pending(centiseconds(t_us) - centiseconds(s.pending_us));
+        s.pending_us = t_us;
+    }
+    // Else the pending picture would last no whole centisecond: this one takes its place and
+    // its start.
+    std::memcpy(s.pending->page, page, page_bytes);
+    std::memcpy(s.pending->colours, s.colours_now, 768);
+    s.has_pending = true;
+}
+
+std::string GifRecorder::finish(uint64_t end_us) {
+    if (!state_) return {};
+    if (!state_->has_pending) frame(end_us);
+    std::unique_ptr<State> state = std::move(state_);
+    State& s = *state;
+    if (!s.failed) {
+        const uint64_t delay =
+            centiseconds(std::max(end_us, s.pending_us)) - centiseconds(s.pending_us);
+        // A last picture shorter than a centisecond is left out, unless it is the only one.
+        if (delay > 0 || !s.has_written) s.write_pending(delay);
+    }
+    int error = 0;
+    const int closed_gif = EGifCloseFile(s.gif, &error);  // writes the trailer
+    s.gif = nullptr;
+    if (!s.failed && closed_gif == GIF_ERROR) {
+        s.failed = true;
+        s.gif_error = error;
+    }
+    const auto fail_with_errno = [&] {
+        s.failed = true;
+        s.write_errno = errno != 0 ? errno : EIO;
+    };
+    if (!s.failed && std::fflush(s.file) != 0) fail_with_errno();
+    const int closed = std::fclose(s.file);
+    s.file = nullptr;
+    if (!s.failed && closed != 0) fail_with_errno();
+    if (!s.failed && std::rename(s.temp.c_str(), s.path.c_str()) != 0) fail_with_errno();
+    if (s.failed) return "cannot write recording " + s.path + ": " + s.reason();
+    s.temp.clear();  // it is the recording now
+    return {};
+}
+
+bool GifRecorder::is_open() const {
+    return state_ != nullptr;
+}

@@ -1,0 +1,180 @@
+// Key files on disk: reading one for --keys-file, and recording the keys a run was given so
+// that --keys-file replays it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+// Far more than any run types; a bigger file is not a key file.
+constexpr off_t max_key_file_bytes = 64 << 20;
+
+// Items on one line of a recording go up to about this many characters.
+constexpr std::size_t line_width = 100;
+
+// Creates a temporary file beside path, to be renamed onto it when complete, with the
+// permissions a new file gets. Returns its descriptor, or -1 with errno set.
+int create_beside(const std::string& path, std::string& temp) {
+    struct stat st {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    std::vector<char> name(path.begin(), path.end());
+    for (const char c : std::string_view(".XXXXXX"))
+        name.push_back(c);
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return -1;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    temp = name.data();
+    return fd;
+}
+
+}  // namespace
+
+std::string read_key_file(const std::string& path, KeyFile& out) {
+    const std::string cannot = "cannot read key file " + path + ": ";
+    // Not blocking, so that a pipe or a device is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return cannot + std::strerror(errno);
+    struct stat st {};
+    std::string text;
+    std::string error;
+    if (::fstat(fd, &st) != 0) {
+        error = cannot + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = cannot + "not a regular file";
+    } else if (st.st_size > max_key_file_bytes) {
+        error = cannot + "larger than 64 MiB, so not a key file";
+    } else {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = cannot + std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;  // it shrank while read: take what is there
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (!error.empty()) return error;
+    return parse_key_file(text, path, out);
+}
+
+struct KeyRecorder::State {
+    std::string path, temp;
+    std::FILE* file = nullptr;
+    int error = 0;  // errno of the first write that failed
+    uint64_t last_ms = 0;
+    std::size_t line_length = 0;
+
+    void put(std::string_view text) {
+        if (error == 0 && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+            error = errno != 0 ? errno : EIO;
+    }
+    void end_line() {
+        if (line_length > 0) put("\n");
+        line_length = 0;
+    }
+    // Closes and removes the unfinished file.
+    void discard() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+    }
+};
+
+KeyRecorder::KeyRecorder() = default;
+
+KeyRecorder::~KeyRecorder() {
+    if (state_) state_->discard();
+}
+
+std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds) {
+    if (state_) state_->discard();
+    state_.reset();
+    auto state = std::make_unique<State>();
+    state->path = path;
+    const int fd = create_beside(path, state->temp);
+    if (fd < 0) return "cannot write recorded keys " + path + ": " + std::strerror(errno);
+    state->file = ::fdopen(fd, "w");
+    if (!state->file) {
+        const int e = errno;
+        ::close(fd);
+        state->discard();
+        return "cannot write recorded keys " + path + ": " + std::strerror(e);
+    }
+    state->put("# manafall keys: replay with manafall --keys-file FILE\n# clock " +
+               std::to_string(clock_seconds) + "\n");
+    state_ = std::move(state);
+    return {};
+}
+
+void KeyRecorder::add(const TimedKey& key) {
+    if (!state_) return;
+    State& s = *state_;
+    const uint64_t ms = key.at_us / 1000;
+    const std::string name = key_name(key.key);
+    if (name.empty()) {
+        // No item types it; the file says so instead of dropping it unseen.
+        s.end_line();
+        s.put("# not replayable: an extended key with scan code " + std::to_string(key.key.scan) +
+              " at " + std::to_string(ms) + " ms\n");
+        return;
+    }
+    const std::string item = (ms != s.last_ms ? "@" + std::to_string(ms) + ":" : "") + name;
+    s.last_ms = ms;
+    if (s.line_length > 0 && s.line_length + 1 + item.size() > line_width) s.end_line();
+    if (s.line_length > 0) {
+        s.put(",");
+        ++s.line_length;
+    }
+    s.put(item);
+    s.line_length += item.size();
+}
+
+std::string KeyRecorder::finish(uint64_t end_us, bool stopped_by_host) {
+    if (!state_) return {};
+    std::unique_ptr<State> state = std::move(state_);
+    State& s = *state;
+    s.end_line();
+    if (stopped_by_host) s.put("# max-ms " + std::to_string(end_us / 1000) + "\n");
+    if (s.error == 0 && std::fflush(s.file) != 0) s.error = errno;
+    if (s.error == 0 && std::ferror(s.file)) s.error = EIO;
+    const int closed = std::fclose(s.file);
+    s.file = nullptr;
+    if (s.error == 0 && closed != 0) s.error = errno;
+    if (s.error == 0 && std::rename(s.temp.c_str(), s.path.c_str()) != 0) s.error = errno;
+    if (s.error != 0) {
+        s.discard();
+        return "cannot write recorded keys " + s.path + ": " + std::strerror(s.error);
+    }
+    s.temp.clear();
+    return {};
+}
+
+bool KeyRecorder::is_open() const {
+    return state_ != nullptr;
+}

@@ -1,0 +1,34 @@
+// Held keys repeat as the PC keyboard repeats them: after 500 ms, then 10.9 times a second.
+#include "host/host.h"
+
+namespace {
+
+constexpr uint64_t first_repeat_ms = 500;
+// 10.9 repeats a second: the n-th further repeat comes n * 10000 / 109 ms after the first.
+constexpr uint64_t tenths_per_second = 109;
+
+}  // namespace
+
+uint64_t Typematic::repeat_time(uint64_t down_us, uint64_t n) {
+    return down_us + (first_repeat_ms + n * 10000 / tenths_per_second) * 1000;
+}
+
+void Typematic::press(int id, Keystroke key, uint64_t t_us) {
+    // Only the key that went down last repeats, as on the PC.
+    held_ = true;
+    id_ = id;
+    key_ = key;
+    down_us_ = t_us;
+    repeats_ = 0;
+}
+
+void Typematic::release(int id) {
+    if (held_ && id == id_) held_ = false;
+}
+
+void Typematic::repeats_until(uint64_t t_us, std::vector<TimedKey>& out) {
+    if (!held_) return;
+    for (uint64_t at = repeat_time(down_us_, repeats_); at <= t_us;
+         at = repeat_time(down_us_, ++repeats_))
+        out.push_back({at, key_});
+}

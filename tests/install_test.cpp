@@ -1,0 +1,173 @@
+// The game as installed, or copied anywhere with its data, finds the data files wherever it
+// is started from and shows the title with its menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+#include "tiles/tiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string build_dir = MANAFALL_DATA_DIR;
+const char* const data_files[] = {"menu.dat", "tile.dat", "maps.dat"};
+
+// Runs the binary at path in folder dir, headless for ten virtual seconds, and returns what
+// it printed; the raw snapshot at 9500 ms (the title with its menu) goes to snapshot.
+RunResult run_title(const std::string& binary, const std::string& dir, const std::string& snapshot,
+                    const std::string& arguments = "") {
+    return run_command("cd '" + dir + "' && '" + binary +
+                       "' --headless --max-ms 10000 --snapshot-at 9500:'" + snapshot + "' " +
+                       arguments);
+}
+
+// Whether the title's three menu entries (the first one selected, as the intro leaves it) are
+// on the page of a raw snapshot, every pixel as the sprites of this menu.dat draw them.
+bool menu_shown(const std::vector<uint8_t>& snapshot, const std::vector<uint8_t>& menu_dat) {
+    const struct { int x, record; } entries[] = {{115, 88}, {150, 89}, {180, 91}};
+    constexpr int top = 130;  // the menu row, 40 below the sprite origin
+    if (snapshot.size() < 65536 || menu_dat.size() < tile_count * tile_bytes) return false;
+    int drawn = 0;
+    for (const auto& e : entries)
+        for (int y = 0; y < tile_size; ++y)
+            for (int x = 0; x < tile_size; ++x) {
+                const uint8_t colour = menu_dat[e.record * tile_bytes + y * tile_size + x];
+                if (colour == 0) continue;  // transparent
+                if (snapshot[(top + y) * 320 + e.x + x] != colour) return false;
+                ++drawn;
+            }
+    return drawn > 0;
+}
+
+void copy_data_files(const std::string& to) {
+    fs::create_directories(to);
+    for (const char* name : data_files)
+        fs::copy_file(build_dir + "/" + name, to + "/" + name);
+}
+
+// Data files of the right sizes that draw nothing: a menu from them shows no entries.
+void blank_data_files(const std::string& to) {
+    fs::create_directories(to);
+    for (const char* name : data_files)
+        write_file(to + "/" + name, std::vector<uint8_t>(fs::file_size(build_dir + "/" + name)));
+}
+
+}  // namespace
+
+TEST(Install, PutsEverythingInPlaceAndTheGameStartsFromAnyFolder) {
+    const std::string root = test_dir("install");
+    const RunResult install = run_command("DESTDIR='" + root + "' cmake --install '" + build_dir +
+                                          "' --prefix /usr/local");
+    ASSERT_EQ(install.status, 0) << install.output;
+
+    const std::string prefix = root + "/usr/local";
+    for (const char* binary : {"bin/manafall", "bin/manafall-data"}) {
+        const fs::path path = prefix + "/" + binary;
+        ASSERT_TRUE(fs::is_regular_file(path)) << binary;
+        EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
+    for (const char* name : data_files)
+        EXPECT_EQ(read_file(prefix + "/share/manafall/" + name), read_file(build_dir + "/" + name))
+            << name;
+    EXPECT_EQ(read_file(prefix + "/share/icons/hicolor/64x64/apps/manafall.png"),
+              read_file(MANAFALL_ASSETS "/icon.png"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/man/man6/manafall.6"));
+    const std::vector<uint8_t> desktop = read_file(prefix + "/share/applications/manafall.desktop");
+    const std::string entry(desktop.begin(), desktop.end());
+    for (const char* line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Manafall\n", "\nExec=manafall\n",
+          "\nIcon=manafall\n", "\nTerminal=false\n", "\nCategories=Game;ArcadeGame;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+
+    const std::string snapshot = root + "/title.raw";
+    const RunResult run = run_title(prefix + "/bin/manafall", "/", snapshot);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "manafall: game data from " + prefix + "/share/manafall\n");
+    EXPECT_TRUE(menu_shown(read_file(snapshot), read_file(build_dir + "/menu.dat")));
+}
+
+TEST(Install, CopiedGameFindsItsDataInTheFirstPlaceThatHoldsMenuDat) {
+    const std::vector<uint8_t> menu_dat = read_file(build_dir + "/menu.dat");
+    // In each layout the data that should be used is real and any other is blank, so the
+    // menu shows only when the right folder was chosen.
+    const struct {
+        const char* name;
+        const char* binary;                           // inside the layout's folder
+        std::vector<const char*> real, blank, empty;  // folders with data, blank data, none
+        const char* run_in;
+        const char* arguments;
+        const char* note;  // the first line printed, ROOT for the layout's folder
+        bool shown;
+    } cases[] = {
+        {"installed",
+         "usr/bin/manafall",
+         {"usr/share/manafall"},
+         {},
+         {"home"},
+         "home",
+         "",
+         "manafall: game data from ROOT/usr/share/manafall",
+         true},
+        {"beside the binary",
+         "game/manafall",
+         {"game"},
+         {"share/manafall"},
+         {"home"},
+         "home",
+         "",
+         "manafall: game data from ROOT/game",
+         true},
+        {"current folder first",
+         "usr/bin/manafall",
+         {"home"},
+         {"usr/bin", "usr/share/manafall"},
+         {},
+         "home",
+         "",
+         "",
+         true},
+        {"--data first",
+         "usr/bin/manafall",
+         {"data"},
+         {"home", "usr/share/manafall"},
+         {},
+         "home",
+         "--data ../data",
+         "manafall: game data from ../data",
+         true},
+        {"nowhere",
+         "usr/bin/manafall",
+         {},
+         {},
+         {"home"},
+         "home",
+         "",
+         "manafall: no menu.dat in the current folder: the title shows no logo and no menu, and "
+         "the map explorer no player",
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string root = test_dir("install_copied");
+        const std::string binary = root + "/" + c.binary;
+        fs::create_directories(fs::path(binary).parent_path());
+        fs::copy_file(MANAFALL_BINARY, binary);
+        for (const char* folder : c.real)
+            copy_data_files(root + "/" + folder);
+        for (const char* folder : c.blank)
+            blank_data_files(root + "/" + folder);
+        for (const char* folder : c.empty)
+            fs::create_directories(root + "/" + folder);
+
+        const std::string snapshot = root + "/title.raw";
+        const RunResult run = run_title(binary, root + "/" + c.run_in, snapshot, c.arguments);
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
+        std::string note = c.note;
+        if (const auto at = note.find("ROOT"); at != std::string::npos) note.replace(at, 4, root);
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), note) << c.name;
+        EXPECT_EQ(menu_shown(read_file(snapshot), menu_dat), c.shown) << c.name;
+    }
+}

@@ -1,0 +1,275 @@
+// Keys as text: the names keystrokes are written with, key files, and recorded keys that
+// replay as they were given.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/host.h"
+#include "tests/support.h"
+
+namespace {
+
+bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].at_us != b[i].at_us || a[i].key.character != b[i].key.character ||
+            a[i].key.scan != b[i].key.scan)
+            return false;
+    return true;
+}
+
+std::string text_of(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    write_file(path, {text.begin(), text.end()});
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
+}
+
+}  // namespace
+
+TEST(KeyName, EachKeystrokeIsWrittenAsTheItemThatTypesIt) {
+    struct Case {
+        Keystroke key;
+        const char* name;
+        Keystroke typed;  // what the item types
+    };
+    const Case cases[] = {
+        {key_enter, "enter", key_enter},
+        {key_space, "space", key_space},
+        {{27, 1}, "esc", {27, 1}},
+        {key_up, "up", key_up},
+        {key_down, "down", key_down},
+        {key_left, "left", key_left},
+        {key_right, "right", key_right},
+        {{'K', 37}, "K", {'K', 37}},
+        {{'k', 37}, "k", {'k', 37}},
+        {{'7', 8}, "7", {'7', 8}},
+        {{'#', 0}, "#", {'#', 0}},
+        {{'@', 0}, "@", {'@', 0}},
+        {{':', 0}, ":", {':', 0}},
+        {{'!', 0}, "!", {'!', 0}},
+        {{'~', 0}, "~", {'~', 0}},
+        {{',', 51}, "#44", {',', 0}},  // the one printable character that separates items
+        {{1, 0}, "#1", {1, 0}},
+        {{127, 0}, "#127", {127, 0}},
+        {{255, 0}, "#255", {255, 0}},
+        // Only the character reaches the game: a scan code no item gives is not kept.
+        {{'K', 0}, "K", {'K', 37}},
+        {{32, 0}, "space", key_space},
+        {{13, 0}, "#13", {13, 0}},
+        {{27, 0}, "#27", {27, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = key_name(c.key);
+        EXPECT_EQ(name, c.name) << int{c.key.character} << "/" << int{c.key.scan};
+        std::vector<TimedKey> typed;
+        ASSERT_EQ(parse_key_list(name, typed), "") << name;
+        EXPECT_TRUE(same_keys(typed, {{0, c.typed}})) << name;
+    }
+    // An extended key other than the arrows has no item.
+    EXPECT_EQ(key_name({0, 59}), "");
+    EXPECT_EQ(key_name({0, 28}), "");
+}
+
+TEST(KeyFileText, LinesOfItemsCommentsAndTheRunsSettings) {
+    struct Case {
+        const char* text;
+        std::vector<TimedKey> keys;
+        std::optional<uint32_t> clock = std::nullopt;
+        std::optional<uint64_t> max_ms = std::nullopt;
+    };
+    const Case cases[] = {
+        {"", {}, {}, {}},
+        {"\n\r\n\n", {}, {}, {}},
+        // A time carries over to the items after it, from line to line.
+        {"a,b\n@5:c\nd", {{0, {'a', 30}}, {0, {'b', 48}}, {5000, {'c', 46}}, {5000, {'d', 32}}}},
+        {"# a comment, with commas\r\n\r\nenter\r\n# clock 77\r\n# max-ms 9000\r\n",
+         {{0, key_enter}},
+         77,
+         9000},
+        // "#" and "#N" are keys; "# " starts a comment.
+        {"#\n#5\n# 5\n@2:#,#\n", {{0, {'#', 0}}, {0, {5, 0}}, {2000, {'#', 0}}, {2000, {'#', 0}}}},
+        {"# clock 4294967295\n# max-ms 1000000000\n", {}, 4294967295u, 1000000000},
+        {"# clock 0\n# max-ms 0\n", {}, 0u, 0},
+        {"#  clock\t12 \n", {}, 12u, {}},
+        {"# clocks stop\n# max-ms-like words are comments\n", {}, {}, {}},
+        {"@9:x\n@3:y\nz\n", {{3000, {'y', 21}}, {3000, {'z', 44}}, {9000, {'x', 45}}}},
+        {"@010:a", {{10000, {'a', 30}}}},
+    };
+    for (const Case& c : cases) {
+        KeyFile file;
+        EXPECT_EQ(parse_key_file(c.text, "keys.txt", file), "") << c.text;
+        EXPECT_TRUE(same_keys(file.keys, c.keys)) << c.text;
+        EXPECT_EQ(file.clock_seconds, c.clock) << c.text;
+        EXPECT_EQ(file.max_ms, c.max_ms) << c.text;
+    }
+}
+
+TEST(KeyFileText, FaultsNameTheFileAndLineAndChangeNothing) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a\nxyz", 2, "bad key 'xyz'"},
+        {"a,,b", 1, "empty key"},
+        {"a,\nb", 1, "empty key"},
+        {"\n\n@x:a", 3, "bad time in '@x:a'"},
+        {"@+5:a", 1, "bad time"},
+        {"@0x5:a", 1, "bad time"},
+        {"@1000000001:a", 1, "bad time"},
+        {"@5:", 1, "missing key after '@5:'"},
+        {"#0", 1, "#1 to #255"},
+        {"#256", 1, "#1 to #255"},
+        {"a\r\rb", 1, "bad key 'a\\x0d\\x0db'"},
+        {std::string("\0", 1), 1, "bad key '\\x00'"},
+        {"# clock -1", 1, "bad '# clock -1'"},
+        {"# clock 4294967296", 1, "bad '# clock 4294967296'"},
+        {"# clock", 1, "bad '# clock'"},
+        {"# clock 5 6", 1, "bad '# clock 5 6'"},
+        {"# max-ms 1000000001", 1, "bad '# max-ms 1000000001'"},
+        {"# max-ms +5", 1, "bad '# max-ms +5'"},
+        {"# clock 1\nup\n# clock 1", 3, "a second '# clock' line"},
+        {"# max-ms 1\n# max-ms 2", 2, "a second '# max-ms' line"},
+    };
+    for (const Case& c : cases) {
+        KeyFile file;
+        const std::string error = parse_key_file(c.text, "keys.txt", file);
+        EXPECT_TRUE(starts_with(error, "keys.txt line " + std::to_string(c.line) + ": "))
+            << c.text << " -> " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
+        EXPECT_TRUE(file.keys.empty() && !file.clock_seconds && !file.max_ms) << c.text;
+    }
+    // Whatever a line holds, the message stays one short line.
+    KeyFile file;
+    const std::string error = parse_key_file(std::string(100000, 'x'), "keys.txt", file);
+    EXPECT_LT(error.size(), 200u) << error;
+}
+
+TEST(KeyFileRead, OnlyARegularFileOfSensibleSizeIsRead) {
+    const std::string dir = test_dir("key_file_read");
+    const std::string path = dir + "/keys.txt";
+    write_text(path, "# clock 5\n@100:right,right\nenter\n");
+    KeyFile file;
+    ASSERT_EQ(read_key_file(path, file), "");
+    EXPECT_TRUE(
+        same_keys(file.keys, {{100000, key_right}, {100000, key_right}, {100000, key_enter}}));
+    EXPECT_EQ(file.clock_seconds, 5u);
+
+    write_text(path, "up\nup\nnokey\n");
+    EXPECT_TRUE(starts_with(read_key_file(path, file), path + " line 3: bad key 'nokey'"));
+
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.txt";
+    for (const std::string& bad : {dir + "/missing.txt", dir, fifo, big}) {
+        if (bad == big) {
+            write_text(big, "");
+            ASSERT_EQ(::truncate(big.c_str(), (64 << 20) + 1), 0);
+        }
+        const std::string error = read_key_file(bad, file);
+        EXPECT_TRUE(starts_with(error, "cannot read key file " + bad + ": ")) << error;
+    }
+    // Up to 64 MiB is read (and this one is refused for what it holds).
+    ASSERT_EQ(::truncate(big.c_str(), 64 << 20), 0);
+    EXPECT_TRUE(starts_with(read_key_file(big, file), big + " line 1: bad key '\\x00"));
+}
+
+TEST(KeyRecording, ReplaysTheKeysTheRunWasGiven) {
+    const std::string dir = test_dir("key_recording");
+    const std::string path = dir + "/run.keys";
+    // Named keys, characters that mean something in the syntax, times that repeat and jump.
+    std::vector<TimedKey> keys = {
+        {0, {'a', 30}},        {0, {',', 0}},    {0, {'#', 0}},        {0, key_enter},
+        {1000, key_up},        {1000, {'@', 0}}, {1000, {':', 0}},     {2000, key_space},
+        {2000, {13, 0}},       {2000, {200, 0}}, {3600000, {'K', 37}}, {3600000, {27, 1}},
+        {999999000, key_left},
+    };
+    for (int i = 0; i < 200; ++i)  // enough to fill several lines
+        keys.push_back({999999000 + uint64_t(i / 3) * 1000, i % 2 ? key_down : key_right});
+    for (const bool stopped_by_host : {true, false}) {
+        SCOPED_TRACE(stopped_by_host);
+        KeyRecorder recorder;
+        ASSERT_EQ(recorder.open(path, 4294967295u), "");
+        EXPECT_TRUE(recorder.is_open());
+        for (const TimedKey& key : keys)
+            recorder.add(key);
+        ASSERT_EQ(recorder.finish(1000000000999, stopped_by_host), "");
+        EXPECT_FALSE(recorder.is_open());
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"run.keys"});
+
+        KeyFile file;
+        ASSERT_EQ(read_key_file(path, file), "");
+        EXPECT_TRUE(same_keys(file.keys, keys));
+        EXPECT_EQ(file.clock_seconds, 4294967295u);
+        EXPECT_EQ(file.max_ms,
+                  stopped_by_host ? std::optional<uint64_t>(1000000000) : std::nullopt);
+        const std::string text = text_of(path);
+        EXPECT_TRUE(starts_with(text, "# manafall keys: replay with manafall --keys-file"));
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            EXPECT_LE(end - start, 100u) << text.substr(start, end - start);
+    }
+}
+
+TEST(KeyRecording, WritesTimesOnlyWhereTheyChange) {
+    const std::string dir = test_dir("key_recording_text");
+    const std::string path = dir + "/run.keys";
+    KeyRecorder recorder;
+    ASSERT_EQ(recorder.open(path, 3), "");
+    for (const TimedKey& key : std::vector<TimedKey>{{0, {'a', 30}},
+                                                     {0, {'b', 48}},
+                                                     {5000, key_enter},
+                                                     {5000, {',', 51}},
+                                                     {7000, {0, 59}},  // F1: no item types it
+                                                     {7000, key_up},
+                                                     {9000, key_up}})
+        recorder.add(key);
+    ASSERT_EQ(recorder.finish(12345, true), "");
+    EXPECT_EQ(text_of(path),
+              "# manafall keys: replay with manafall --keys-file FILE\n"
+              "# clock 3\n"
+              "a,b,@5:enter,#44\n"
+              "# not replayable: an extended key with scan code 59 at 7 ms\n"
+              "@7:up,@9:up\n"
+              "# max-ms 12\n");
+}
+
+TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
+    const std::string dir = test_dir("key_recording_files");
+    for (const std::string& bad : {dir + "/no/such/folder/run.keys", dir}) {
+        KeyRecorder recorder;
+        const std::string error = recorder.open(bad, 0);
+        EXPECT_TRUE(starts_with(error, "cannot write recorded keys " + bad + ": ")) << error;
+        EXPECT_FALSE(recorder.is_open());
+    }
+    const std::string path = dir + "/run.keys";
+    write_text(path, "old");
+    {
+        KeyRecorder recorder;
+        ASSERT_EQ(recorder.open(path, 0), "");
+        recorder.add({0, key_enter});
+        EXPECT_EQ(files_in(dir).size(), 2u);
+    }
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"run.keys"});
+    EXPECT_EQ(text_of(path), "old");
+}

@@ -1,0 +1,185 @@
+// The host's settings: plain decimal numbers, plain-worded refusals, the config file, key
+// repeat of held keys, and how a run ends on a signal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "host/host.h"
+#include "tests/support.h"
+
+namespace {
+
+ParseOutcome parse(std::vector<const char*> args, HostOptions& options, std::string& message) {
+    args.insert(args.begin(), "manafall");
+    return parse_host_options(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                              options, message);
+}
+
+std::string text_of(const std::string& path) {
+    const auto bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// No config file of the person running the tests takes part.
+struct NoUserConfig : ::testing::Test {
+    void SetUp() override {
+        if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_ = v;
+        setenv("XDG_CONFIG_HOME", test_dir("no_config").c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+TEST(Decimal, OnlyPlainDigitsWithinTheLimit) {
+    const struct {
+        const char* text;
+        uint64_t max;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", 10, true, 0},
+        {"010", 100, true, 10},
+        {"1000000000", 1000000000, true, 1000000000},
+        {"1000000001", 1000000000, false, 0},
+        {"+5", 10, false, 0},
+        {"0x10", 100, false, 0},
+        {"-1", 10, false, 0},
+        {"", 10, false, 0},
+        {"5 ", 10, false, 0},
+        {"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(parse_decimal(c.text, c.max, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(parse({"--max-ms", "010", "--clock", "0100", "--scale", "02", "--aspect", "square",
+                     "--keys", "up", "--keys", "@5:down", "--fullscreen", "--data", "d"},
+                    options, message),
+              ParseOutcome::run)
+        << message;
+    EXPECT_EQ(options.max_ms, 10u);
+    EXPECT_EQ(options.clock_seconds, 100u);
+    EXPECT_EQ(options.scale, 2);
+    EXPECT_EQ(options.aspect, Aspect::square);
+    EXPECT_TRUE(options.fullscreen);
+    EXPECT_EQ(options.data_dir, "d");
+    ASSERT_EQ(options.keys.size(), 2u);  // repeated --keys lists add up
+    EXPECT_EQ(options.keys[1].at_us, 5000u);
+    EXPECT_EQ(options.keys[1].key.scan, 80);
+
+    const struct {
+        std::vector<const char*> args;
+        const char* says;
+    } refused[] = {
+        {{"--max-ms", "abc"}, "--max-ms needs whole milliseconds"},
+        {{"--max-ms", "0x10"}, "not '0x10'"},
+        {{"--clock", "+5"}, "--clock needs whole seconds"},
+        {{"--scale", "17"}, "--scale needs a whole factor from 1 to 16"},
+        {{"--aspect", "16:9"}, "--aspect is 4:3 or square"},
+        {{"--snapshot-at", "0x5:a.png"}, "must be whole milliseconds"},
+        {{"--bogus"}, "unknown option or argument: --bogus"},
+        {{"--keys-file", "/no/such/file"}, "/no/such/file"},
+    };
+    for (const auto& r : refused) {
+        HostOptions o;
+        std::string m;
+        EXPECT_EQ(parse(r.args, o, m), ParseOutcome::error) << r.args[0];
+        EXPECT_NE(m.find(r.says), std::string::npos) << m;
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+}
+
+TEST_F(NoUserConfig, ConfigFileGivesOptionsAndTheCommandLineWins) {
+    const std::string dir = test_dir("config");
+    const std::string file = dir + "/m.conf";
+    write_file(file, {});
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        std::fputs("headless = true\nmax-ms = 700\nclock = 9\naspect = square\n", f);
+        std::fclose(f);
+    }
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(parse({"--config", file.c_str(), "--max-ms", "50"}, options, message),
+              ParseOutcome::run)
+        << message;
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.max_ms, 50u);
+    EXPECT_EQ(options.clock_seconds, 9u);
+    EXPECT_EQ(options.aspect, Aspect::square);
+
+    // The default file is read from the XDG folder; missing, it is no error.
+    HostOptions defaults;
+    EXPECT_EQ(parse({}, defaults, message), ParseOutcome::run) << message;
+    EXPECT_FALSE(defaults.headless);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::filesystem::create_directories(dir + "/manafall");
+    std::filesystem::copy_file(file, dir + "/manafall/manafall.conf");
+    HostOptions from_default;
+    ASSERT_EQ(parse({}, from_default, message), ParseOutcome::run) << message;
+    EXPECT_TRUE(from_default.headless);
+    EXPECT_EQ(from_default.max_ms, 700u);
+    HostOptions missing;
+    EXPECT_EQ(parse({"--config", "/no/such.conf"}, missing, message), ParseOutcome::error);
+}
+
+TEST(Typematic, AKeyHeldForASecondRepeatsAsOnThePc) {
+    // Down at 1000 ms, up at 2000 ms: repeats at 1500 ms and then every 1/10.9 s.
+    Typematic typematic;
+    typematic.press(7, {0, 77}, 1000000);
+    std::vector<TimedKey> repeats;
+    for (uint64_t frame = 1000000; frame < 2000000; frame += 14285)
+        typematic.repeats_until(frame, repeats);
+    typematic.release(7);
+    typematic.repeats_until(3000000, repeats);
+    ASSERT_EQ(repeats.size(), 6u);  // 1500, 1591, 1683, 1775, 1866, 1958 ms
+    EXPECT_EQ(repeats[0].at_us, 1500000u);
+    EXPECT_EQ(repeats[1].at_us, 1591000u);
+    EXPECT_EQ(repeats[5].at_us, 1958000u);
+    for (const TimedKey& r : repeats)
+        EXPECT_EQ(r.key.scan, 77);
+
+    // Only the key that went down last repeats; releasing another key changes nothing.
+    Typematic two;
+    two.press(1, {'a', 30}, 0);
+    two.press(2, {'b', 48}, 100000);
+    two.release(1);
+    std::vector<TimedKey> b;
+    two.repeats_until(700000, b);
+    ASSERT_EQ(b.size(), 2u);  // 600 and 691 ms
+    EXPECT_EQ(b[0].at_us, 600000u);
+    EXPECT_EQ(b[0].key.character, 'b');
+}
+
+TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
+    const std::string dir = test_dir("signal");
+    // A long run, ended by SIGTERM after a moment.
+    const RunResult run = run_command(
+        "cd '" + dir +
+        "' && { '" MANAFALL_BINARY
+        "' --headless --max-ms 999999999 --trace sig.txt --snapshot end.raw --keys enter & "
+        "pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; }");
+    EXPECT_EQ(run.status, 143) << run.output;
+    const std::string trace = text_of(dir + "/sig.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_TRUE(trace.ends_with(" exit 143\n")) << trace.substr(trace.size() - 100);
+    EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
+}
