@@ -30,7 +30,8 @@ std::vector<uint8_t> test_page(uint32_t seed) {
 
 std::array<uint32_t, 256> colours_of(int glow_step) {
     std::array<uint32_t, 256> colours{};
-    for (uint32_t i = 0; i < 256; ++i) colours[i] = (i * 0x00A3B5C7u) & 0x00FFFFFFu;
+    for (uint32_t i = 0; i < 256; ++i)
+        colours[i] = (i * 0x00A3B5C7u) & 0x00FFFFFFu;
     for (uint32_t i = 247; i < 256; ++i)
         colours[i] = static_cast<uint32_t>(glow_step % 16) * 0x00101010u;
     return colours;
@@ -42,7 +43,8 @@ void scaler(benchmark::State& state, Change change) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const std::vector<uint8_t> pages[2] = {test_page(1), test_page(2)};
     std::array<uint32_t, 256> glow[16];
-    for (int i = 0; i < 16; ++i) glow[i] = colours_of(i);
+    for (int i = 0; i < 16; ++i)
+        glow[i] = colours_of(i);
     std::vector<uint32_t> out(static_cast<std::size_t>(w) * h);
     PictureScaler picture;
     picture.resize(w, h, Aspect::four_by_three);
@@ -63,7 +65,7 @@ void scaler(benchmark::State& state, Change change) {
 // The window show for the same three frames, into a real (unseen) window surface.
 void window_show(benchmark::State& state, Change change) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    prefer_plain_window_surface();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -77,10 +79,12 @@ void window_show(benchmark::State& state, Change change) {
     }
     const std::vector<uint8_t> pages[2] = {test_page(1), test_page(2)};
     uint8_t glow_levels[16][3];
-    for (int i = 0; i < 16; ++i) glow_levels[i][0] = glow_levels[i][1] = glow_levels[i][2] = 4 * i;
+    for (int i = 0; i < 16; ++i)
+        glow_levels[i][0] = glow_levels[i][1] = glow_levels[i][2] = 4 * i;
     pc.mode = mode_graphics;
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) pc.dac[i][c] = static_cast<uint8_t>((i * (c + 3)) & 63);
+        for (int c = 0; c < 3; ++c)
+            pc.dac[i][c] = static_cast<uint8_t>((i * (c + 3)) & 63);
     std::copy(pages[0].begin(), pages[0].end(), pc.video);
     {
         WindowPicture picture(window, Aspect::four_by_three);

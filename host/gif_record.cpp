@@ -32,31 +32,6 @@ struct Picture {
     uint8_t colours[768];
 };
 
-// Creates a temporary file beside path, to be renamed onto it when complete, with the
-// permissions a new file gets. Returns its descriptor, or -1 with errno set.
-int create_beside(const std::string& path, std::string& temp) {
-    struct stat st {};
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    std::vector<char> name(path.begin(), path.end());
-    for (const char c : std::string_view(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return -1;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    temp = name.data();
-    return fd;
-}
-
 }  // namespace
 
 struct GifRecorder::State {
@@ -293,7 +268,7 @@ std::string GifRecorder::finish(uint64_t end_us) {
     const int closed = std::fclose(s.file);
     s.file = nullptr;
     if (!s.failed && closed != 0) fail_with_errno();
-    if (!s.failed && std::rename(s.temp.c_str(), s.path.c_str()) != 0) fail_with_errno();
+    if (!s.failed && !put_in_place(s.temp, s.path)) fail_with_errno();
     if (s.failed) return "cannot write recording " + s.path + ": " + s.reason();
     s.temp.clear();  // it is the recording now
     return {};

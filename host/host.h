@@ -61,7 +61,8 @@ bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value);
 uint8_t scan_code_of(char c);
 // A --keys list: comma-separated [@MS:]KEY items. Returns an error message, or empty.
 std::string parse_key_list(std::string_view list, std::vector<TimedKey>& keys);
-// The KEY item that types this keystroke (enter, up, K, #44 ...).
+// The KEY item that types this keystroke (enter, up, K, #44 ...); empty for an extended key
+// other than the four arrows, which no item types.
 std::string key_name(Keystroke key);
 
 // A key file: a --keys list whose items may also be separated by line breaks; lines that
@@ -97,7 +98,16 @@ class KeyRecorder {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Outputs (snapshot.cpp, gif_record.cpp)
+// Outputs (output_file.cpp, snapshot.cpp, gif_record.cpp)
+
+// Creates a temporary file beside path, to be renamed onto it when complete, with the
+// permissions a new file gets. Returns its descriptor and its name in temp, or -1 with errno
+// set (EISDIR when path is a folder). A path that is a device or a pipe is opened as it is,
+// with temp empty.
+int create_beside(const std::string& path, std::string& temp);
+// Renames the complete temporary file onto path (nothing to do when temp is empty). False with
+// errno set when it cannot.
+bool put_in_place(const std::string& temp, const std::string& path);
 
 // The machine state as it stands: an indexed PNG of the visible page for a path ending in
 // .png, otherwise the raw video window and DAC levels. Returns an error message, or empty.
@@ -275,13 +285,18 @@ class WindowPicture {
     // Shows the present picture when it differs from the one shown, or always when force (the
     // window was exposed). Returns whether anything was drawn.
     bool show(bool force);
-    // The window changed size or went to or from fullscreen.
+    // The window changed size or went to or from fullscreen: the next show draws everything.
     void resized();
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
+// Call before SDL_Init. Window pictures are drawn in software into the window's own surface;
+// without this SDL starts an OpenGL driver (and its threads) at SDL_Init only to decide
+// whether to back that surface with a GL texture, and on a machine without a GPU that driver
+// is a software rasteriser, which costs more than the plain surface.
+void prefer_plain_window_surface();
 
 // The game's icon as RGBA pixels (red, green, blue, alpha bytes), for the window's icon.
 bool game_icon(std::vector<uint8_t>& rgba, int& width, int& height);

@@ -21,31 +21,6 @@ constexpr off_t max_key_file_bytes = 64 << 20;
 // Items on one line of a recording go up to about this many characters.
 constexpr std::size_t line_width = 100;
 
-// Creates a temporary file beside path, to be renamed onto it when complete, with the
-// permissions a new file gets. Returns its descriptor, or -1 with errno set.
-int create_beside(const std::string& path, std::string& temp) {
-    struct stat st {};
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    std::vector<char> name(path.begin(), path.end());
-    for (const char c : std::string_view(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return -1;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    temp = name.data();
-    return fd;
-}
-
 }  // namespace
 
 std::string read_key_file(const std::string& path, KeyFile& out) {
@@ -166,7 +141,7 @@ std::string KeyRecorder::finish(uint64_t end_us, bool stopped_by_host) {
     const int closed = std::fclose(s.file);
     s.file = nullptr;
     if (s.error == 0 && closed != 0) s.error = errno;
-    if (s.error == 0 && std::rename(s.temp.c_str(), s.path.c_str()) != 0) s.error = errno;
+    if (s.error == 0 && !put_in_place(s.temp, s.path)) s.error = errno;
     if (s.error != 0) {
         s.discard();
         return "cannot write recorded keys " + s.path + ": " + std::strerror(s.error);

@@ -1,6 +1,8 @@
 // Machine-state snapshots: an indexed PNG of the visible page, or the raw window and DAC.
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,8 +24,15 @@ bool ends_with_png(const std::string& path) {
     return tail == ".png";
 }
 
+// libpng's own handler prints its error; the caller says what failed, once.
+void quiet_png_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quiet_png_warning(png_structp, png_const_charp) {}
+
 bool write_png(std::FILE* file) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -54,9 +63,24 @@ bool write_raw(std::FILE* file) {
 }  // namespace
 
 std::string write_snapshot(const std::string& path) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return "cannot write snapshot " + path + ": " + std::strerror(errno);
-    const bool ok = ends_with_png(path) ? write_png(file.get()) : write_raw(file.get());
-    if (!ok || std::fflush(file.get()) != 0) return "cannot write snapshot " + path;
+    // Written beside its place and renamed: a failed write leaves no half picture behind.
+    std::string temp;
+    const int fd = create_beside(path, temp);
+    if (fd < 0) return "cannot write snapshot " + path + ": " + std::strerror(errno);
+    File file(fdopen(fd, "wb"));
+    if (!file) {
+        ::close(fd);
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return "cannot write snapshot " + path + ": " + std::strerror(errno);
+    }
+    const bool written = ends_with_png(path) ? write_png(file.get()) : write_raw(file.get());
+    const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !flushed || !closed || !put_in_place(temp, path)) {
+        const int error = errno;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return "cannot write snapshot " + path +
+               (error ? std::string(": ") + std::strerror(error) : "");
+    }
     return {};
 }

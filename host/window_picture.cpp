@@ -36,14 +36,17 @@ struct WindowPicture::State {
     uint8_t mode = 0;
 };
 
-WindowPicture::WindowPicture(SDL_Window* window, Aspect aspect) : state_(std::make_unique<State>()) {
+WindowPicture::WindowPicture(SDL_Window* window, Aspect aspect)
+    : state_(std::make_unique<State>()) {
     state_->window = window;
     state_->aspect = aspect;
 }
 
 WindowPicture::~WindowPicture() = default;
 
-void WindowPicture::resized() { state_->whole = true; }
+void WindowPicture::resized() {
+    state_->whole = true;
+}
 
 bool WindowPicture::show(bool force) {
     State& s = *state_;
@@ -88,8 +91,8 @@ bool WindowPicture::show(bool force) {
         s.whole = true;
         return false;
     }
-    const auto bands = s.scaler.draw(s.page, colours, static_cast<uint32_t*>(target->pixels),
-                                     target->pitch);
+    const auto bands =
+        s.scaler.draw(s.page, colours, static_cast<uint32_t*>(target->pixels), target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (bands.empty()) return false;
 
@@ -107,4 +110,8 @@ bool WindowPicture::show(bool force) {
         }
     SDL_UpdateWindowSurfaceRects(s.window, rects.data(), static_cast<int>(rects.size()));
     return true;
+}
+
+void prefer_plain_window_surface() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }

@@ -1,28 +1,37 @@
 // The picture in a window: where it lands, the window sizes, and the sharp scaling of the
 // page (crisp pixels, even rows and columns, black borders, only changed rows redrawn).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support.h"
 
 namespace {
 
 constexpr uint32_t sentinel = 0xDEADBEEFu;
 
-std::string name_of(Aspect aspect) { return aspect == Aspect::square ? "square" : "4:3"; }
+std::string name_of(Aspect aspect) {
+    return aspect == Aspect::square ? "square" : "4:3";
+}
 
 // An output buffer of w x h pixels, rows pitch pixels apart.
 struct Image {
     int w, h, pitch;
     std::vector<uint32_t> px;
     Image(int w_, int h_, int pitch_ = 0)
-        : w(w_), h(h_), pitch(pitch_ ? pitch_ : w_),
+        : w(w_),
+          h(h_),
+          pitch(pitch_ ? pitch_ : w_),
           px(static_cast<std::size_t>(pitch) * h_, sentinel) {}
     uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * pitch + x]; }
     std::vector<uint32_t> row(int y) const {
@@ -30,7 +39,8 @@ struct Image {
     }
     std::vector<uint32_t> column(int x) const {
         std::vector<uint32_t> line;
-        for (int y = 0; y < h; ++y) line.push_back(at(x, y));
+        for (int y = 0; y < h; ++y)
+            line.push_back(at(x, y));
         return line;
     }
 };
@@ -53,14 +63,16 @@ Image full_draw(const std::vector<uint8_t>& page, const std::array<uint32_t, 256
 // 256 different colours, none black.
 std::array<uint32_t, 256> distinct_colours() {
     std::array<uint32_t, 256> colours{};
-    for (uint32_t i = 0; i < 256; ++i) colours[i] = i << 16 | (255 - i) << 8 | ((i * 37 + 11) & 0xFF);
+    for (uint32_t i = 0; i < 256; ++i)
+        colours[i] = i << 16 | (255 - i) << 8 | ((i * 37 + 11) & 0xFF);
     return colours;
 }
 
 std::vector<uint8_t> random_page(uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> page(64000);
-    for (auto& p : page) p = static_cast<uint8_t>(random());
+    for (auto& p : page)
+        p = static_cast<uint8_t>(random());
     return page;
 }
 
@@ -75,10 +87,13 @@ std::array<uint32_t, 256> two_colours() {
 std::vector<uint8_t> checkerboard() {
     std::vector<uint8_t> page(64000);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) page[y * 320 + x] = 1 + ((x + y) & 1);
+        for (int x = 0; x < 320; ++x)
+            page[y * 320 + x] = 1 + ((x + y) & 1);
     return page;
 }
-bool pure(uint32_t c) { return c == dark || c == light; }
+bool pure(uint32_t c) {
+    return c == dark || c == light;
+}
 
 bool between(uint32_t c, uint32_t p, uint32_t q) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -91,9 +106,9 @@ bool between(uint32_t c, uint32_t p, uint32_t q) {
 // A line of output pixels across the checkerboard as runs of pure colour with blended pixels
 // between them.
 struct Runs {
-    std::vector<int> lengths;  // each pure run
-    int widest_gap = 0;        // the most blended pixels between two runs
-    bool edges_pure = true;    // the line starts and ends with pure colour
+    std::vector<int> lengths;    // each pure run
+    int widest_gap = 0;          // the most blended pixels between two runs
+    bool edges_pure = true;      // the line starts and ends with pure colour
     bool blends_between = true;  // each blended pixel lies between the runs beside it
     bool alternate = true;       // neighbouring runs have different colours
 };
@@ -104,7 +119,8 @@ Runs runs_of(const std::vector<uint32_t>& line) {
     uint32_t before = 0;
     while (i < line.size()) {
         std::size_t gap_end = i;
-        while (gap_end < line.size() && !pure(line[gap_end])) ++gap_end;
+        while (gap_end < line.size() && !pure(line[gap_end]))
+            ++gap_end;
         if (gap_end == line.size()) break;
         const uint32_t colour = line[gap_end];
         if (!runs.lengths.empty()) {
@@ -114,12 +130,36 @@ Runs runs_of(const std::vector<uint32_t>& line) {
                 runs.blends_between &= between(line[g], before, colour);
         }
         std::size_t end = gap_end;
-        while (end < line.size() && line[end] == colour) ++end;
+        while (end < line.size() && line[end] == colour)
+            ++end;
         runs.lengths.push_back(static_cast<int>(end - gap_end));
         before = colour;
         i = end;
     }
     return runs;
+}
+
+// The colour that sharp bilinear gives output pixel i of n from a line of page colours,
+// worked out in floating point: the line prescaled by ceil(n / size) with nearest neighbour,
+// sampled linearly at the pixel's centre.
+uint32_t reference_sample(const std::vector<uint32_t>& line, int i, int n) {
+    const int size = static_cast<int>(line.size()), k = (n + size - 1) / size;
+    const double t = std::clamp((i + 0.5) * size * k / n - 0.5, 0.0, size * k - 1.0);
+    const int t0 = static_cast<int>(t), t1 = std::min(t0 + 1, size * k - 1);
+    const uint32_t p = line[t0 / k], q = line[t1 / k];
+    uint32_t colour = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double a = p >> shift & 0xFF, b = q >> shift & 0xFF;
+        colour |= static_cast<uint32_t>(std::lround(a + (b - a) * (t - t0))) << shift;
+    }
+    return colour;
+}
+
+bool within_one(uint32_t c, uint32_t d) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(d >> shift & 0xFF)) > 1)
+            return false;
+    return true;
 }
 
 int spread(const std::vector<int>& v) {
@@ -148,8 +188,8 @@ TEST(PictureFit, LandsCentredInTheLargestRectangleOfItsAspect) {
     for (const auto& c : cases) {
         const PictureRect r = fit_picture(c.w, c.h, c.aspect);
         EXPECT_TRUE(r.x == c.rect.x && r.y == c.rect.y && r.w == c.rect.w && r.h == c.rect.h)
-            << c.w << "x" << c.h << " " << name_of(c.aspect) << ": got " << r.x << "," << r.y
-            << " " << r.w << "x" << r.h;
+            << c.w << "x" << c.h << " " << name_of(c.aspect) << ": got " << r.x << "," << r.y << " "
+            << r.w << "x" << r.h;
     }
 }
 
@@ -229,9 +269,9 @@ TEST(PictureScaling, NoRowOrColumnIsWiderThanAnotherByMoreThanOnePixel) {
         int w, h;
         Aspect aspect;
     } cases[] = {
-        {1000, 750, Aspect::four_by_three},  {1366, 768, Aspect::four_by_three},
-        {700, 525, Aspect::four_by_three},   {1280, 960, Aspect::four_by_three},
-        {1100, 700, Aspect::square},         {2560, 1440, Aspect::four_by_three},
+        {1000, 750, Aspect::four_by_three}, {1366, 768, Aspect::four_by_three},
+        {700, 525, Aspect::four_by_three},  {1280, 960, Aspect::four_by_three},
+        {1100, 700, Aspect::square},        {2560, 1440, Aspect::four_by_three},
     };
     const auto page = checkerboard();
     const auto colours = two_colours();
@@ -241,7 +281,8 @@ TEST(PictureScaling, NoRowOrColumnIsWiderThanAnotherByMoreThanOnePixel) {
         const PictureRect rect = fit_picture(c.w, c.h, c.aspect);
         for (const int x : {rect.x, rect.x + rect.w / 3, rect.x + rect.w - 1}) {
             std::vector<uint32_t> line;
-            for (int y = rect.y; y < rect.y + rect.h; ++y) line.push_back(image.at(x, y));
+            for (int y = rect.y; y < rect.y + rect.h; ++y)
+                line.push_back(image.at(x, y));
             const Runs runs = runs_of(line);
             ASSERT_EQ(runs.lengths.size(), 200u) << name << " column " << x;
             EXPECT_LE(spread(runs.lengths), 1) << name << " column " << x;
@@ -260,6 +301,43 @@ TEST(PictureScaling, NoRowOrColumnIsWiderThanAnotherByMoreThanOnePixel) {
             EXPECT_TRUE(runs.edges_pure && runs.blends_between && runs.alternate) << name;
         }
         EXPECT_GT(pure_rows, rect.h / 2) << name;
+    }
+}
+
+TEST(PictureScaling, EachPixelIsTheLinearSampleOfThePrescaledPage) {
+    const struct {
+        int w, h;
+        Aspect aspect;
+    } cases[] = {
+        {960, 720, Aspect::four_by_three}, {1000, 750, Aspect::four_by_three},
+        {1280, 800, Aspect::square},       {1920, 1080, Aspect::four_by_three},
+        {517, 311, Aspect::four_by_three}, {200, 150, Aspect::four_by_three},
+    };
+    const auto colours = distinct_colours();
+    // Page rows of one colour each, then page columns of one colour each.
+    std::vector<uint8_t> by_row(64000), by_column(64000);
+    std::vector<uint32_t> row_colours, column_colours;
+    for (int r = 0; r < 200; ++r)
+        row_colours.push_back(colours[(r * 37) % 256]);
+    for (int c = 0; c < 320; ++c)
+        column_colours.push_back(colours[(c * 73) % 256]);
+    for (int i = 0; i < 64000; ++i) {
+        by_row[i] = static_cast<uint8_t>((i / 320 * 37) % 256);
+        by_column[i] = static_cast<uint8_t>((i % 320 * 73) % 256);
+    }
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
+        const PictureRect r = fit_picture(c.w, c.h, c.aspect);
+        const Image rows = full_draw(by_row, colours, c.w, c.h, c.aspect);
+        const Image columns = full_draw(by_column, colours, c.w, c.h, c.aspect);
+        int wrong = 0;
+        for (int y = 0; y < r.h; ++y)
+            wrong +=
+                !within_one(rows.at(r.x + r.w / 2, r.y + y), reference_sample(row_colours, y, r.h));
+        for (int x = 0; x < r.w; ++x)
+            wrong += !within_one(columns.at(r.x + x, r.y + r.h / 2),
+                                 reference_sample(column_colours, x, r.w));
+        EXPECT_EQ(wrong, 0) << name;
     }
 }
 
@@ -339,7 +417,8 @@ TEST(PictureScaling, RedrawsOnlyTheRowsAChangeFeeds) {
                 if (y >= 0 && y < h) fed[y] = true;
         std::vector<bool> drawn(h, false);
         for (const auto& band : bands)
-            for (int y = band.y0; y < band.y1; ++y) drawn[y] = true;
+            for (int y = band.y0; y < band.y1; ++y)
+                drawn[y] = true;
         for (int y = 0; y < h; ++y) {
             if (drawn[y]) {
                 ASSERT_TRUE(fed[y]) << c.name << ": row " << y << " is fed by no change";
@@ -376,9 +455,9 @@ TEST(PictureScaling, ChangedColoursAndResizesRedrawWhatTheyChange) {
     EXPECT_EQ(image.px, full_draw(page, glow, 960, 720, Aspect::four_by_three).px);
 
     // A new size or aspect, or the same one again, draws everything.
-    for (const auto& [w, h, aspect] : {std::tuple{960, 720, Aspect::four_by_three},
-                                       std::tuple{960, 720, Aspect::square},
-                                       std::tuple{1280, 800, Aspect::square}}) {
+    for (const auto& [w, h, aspect] :
+         {std::tuple{960, 720, Aspect::four_by_three}, std::tuple{960, 720, Aspect::square},
+          std::tuple{1280, 800, Aspect::square}}) {
         scaler.resize(w, h, aspect);
         Image resized(w, h);
         const auto all = draw_into(scaler, page, glow, resized);
@@ -392,9 +471,9 @@ TEST(PictureScaling, ManyPartialDrawsAddUpToAFullDraw) {
     std::mt19937 random(5);
     auto page = random_page(9);
     auto colours = distinct_colours();
-    for (const auto& [w, h, aspect] : {std::tuple{1000, 750, Aspect::four_by_three},
-                                       std::tuple{1280, 800, Aspect::square},
-                                       std::tuple{517, 311, Aspect::four_by_three}}) {
+    for (const auto& [w, h, aspect] :
+         {std::tuple{1000, 750, Aspect::four_by_three}, std::tuple{1280, 800, Aspect::square},
+          std::tuple{517, 311, Aspect::four_by_three}}) {
         PictureScaler scaler;
         scaler.resize(w, h, aspect);
         Image image(w, h);
@@ -407,5 +486,109 @@ TEST(PictureScaling, ManyPartialDrawsAddUpToAFullDraw) {
             ASSERT_EQ(image.px, full_draw(page, colours, w, h, aspect).px)
                 << w << "x" << h << " step " << step;
         }
+    }
+}
+
+namespace {
+
+// A window picture in a real window surface, under SDL's offscreen driver.
+class WindowPictureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        prefer_plain_window_surface();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("picture", 0, 0, 960, 720, SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        power_on(host_);
+        for (int i = 0; i < page_bytes; ++i)
+            pc.video[i] = static_cast<uint8_t>((i % 320 / 7 + i / 320 / 5 * 3) % 200);
+    }
+    void TearDown() override {
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    // What the window's surface holds.
+    Image shown() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        Image image(surface->w, surface->h);
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                uint32_t pixel;
+                std::memcpy(
+                    &pixel,
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + 4 * x,
+                    sizeof pixel);
+                image.px[static_cast<std::size_t>(y) * image.w + x] = pixel & 0x00FFFFFFu;
+            }
+        return image;
+    }
+    // What it should hold: the machine's picture, scaled to w x h.
+    static Image wanted(int w, int h) {
+        std::array<uint32_t, 256> colours{};
+        if (pc.mode == mode_graphics)
+            for (int i = 0; i < 256; ++i)
+                colours[i] = rgb_of(i);
+        return full_draw({pc.video, pc.video + page_bytes}, colours, w, h, Aspect::four_by_three);
+    }
+    static uint32_t rgb_of(int index) {
+        return uint32_t{shown_level(pc.dac[index][0])} << 16 |
+               uint32_t{shown_level(pc.dac[index][1])} << 8 | shown_level(pc.dac[index][2]);
+    }
+
+    TestHost host_;
+    SDL_Window* window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowPictureTest, ShowsThePageThroughTheDacOnlyWhenThePictureChanged) {
+    WindowPicture picture(window_, Aspect::four_by_three);
+    ASSERT_TRUE(picture.show(false));
+    EXPECT_EQ(shown().px, wanted(960, 720).px);
+    // 960x720 shows page pixel (0, 0) on output pixels 0..2 of rows 0..2.
+    EXPECT_EQ(shown().at(1, 1), rgb_of(pc.video[0]));
+    EXPECT_EQ(shown().at(959, 719), rgb_of(pc.video[page_bytes - 1]));
+
+    EXPECT_FALSE(picture.show(false)) << "nothing changed";
+    pc.video[page_bytes + 10] = 99;
+    EXPECT_FALSE(picture.show(false)) << "past the visible page";
+    pc.dac[230][0] = 63;
+    EXPECT_FALSE(picture.show(false)) << "a colour no pixel uses";
+    pc.video[57 * 320 + 100] = 230;
+    EXPECT_TRUE(picture.show(false));
+    EXPECT_EQ(shown().px, wanted(960, 720).px);
+    pc.dac[pc.video[0]][1] ^= 0x15;
+    EXPECT_TRUE(picture.show(false));
+    EXPECT_EQ(shown().px, wanted(960, 720).px);
+    EXPECT_TRUE(picture.show(true)) << "an exposed window is drawn again";
+    EXPECT_EQ(shown().px, wanted(960, 720).px);
+}
+
+TEST_F(WindowPictureTest, TextModeIsBlackWhateverTheWindowHolds) {
+    WindowPicture picture(window_, Aspect::four_by_three);
+    picture.show(false);
+    pc.mode = mode_text;
+    EXPECT_TRUE(picture.show(false));
+    EXPECT_EQ(shown().px, std::vector<uint32_t>(960 * 720, 0u));
+    pc.video[100] ^= 1;
+    pc.dac[5][2] ^= 1;
+    EXPECT_FALSE(picture.show(false));
+    pc.mode = mode_graphics;
+    EXPECT_TRUE(picture.show(false));
+    EXPECT_EQ(shown().px, wanted(960, 720).px);
+}
+
+TEST_F(WindowPictureTest, FollowsTheWindowToANewSize) {
+    WindowPicture picture(window_, Aspect::four_by_three);
+    picture.show(false);
+    for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{700, 900}, std::pair{960, 720}}) {
+        SDL_SetWindowSize(window_, w, h);
+        picture.resized();
+        ASSERT_TRUE(picture.show(false)) << w << "x" << h;
+        const Image image = shown();
+        ASSERT_TRUE(image.w == w && image.h == h);
+        EXPECT_EQ(image.px, wanted(w, h).px) << w << "x" << h;
     }
 }
