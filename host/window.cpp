@@ -267,8 +267,10 @@ class WindowHost : public ScriptedHost {
                     break;
             }
         }
+        // Repeats due before the next frame are queued now, at their own moments: a key still
+        // held at this frame is taken to be held through it.
         repeats_.clear();
-        typematic_.repeats_until(frame_us, repeats_);
+        typematic_.repeats_until(next_retrace_after(frame_us), repeats_);
         for (const TimedKey& repeat : repeats_)
             type_key(repeat.key, stamp_after(repeat.at_us));
     }

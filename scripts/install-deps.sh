@@ -4,7 +4,8 @@
 set -eu
 
 packages="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev
-libgtest-dev libgmock-dev libbenchmark-dev libgif-dev"
+libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
+xvfb xauth xdotool"
 
 missing=""
 for p in $packages; do

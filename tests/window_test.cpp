@@ -61,3 +61,40 @@ TEST(WindowHost, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
 }
+
+TEST(WindowHost, ARecordedSessionReplaysHeadlessToTheSameTrace) {
+    const std::string dir = test_dir("window_replay");
+    // Skip the intro, open the explorer, walk, and leave it; typed for the player in the window.
+    const RunResult window =
+        run_manafall(dir,
+                     "--keys @300:esc,@1200:enter,@2000:down,down,right,@4000:K,@4500:enter "
+                     "--record-keys session.keys --trace window.txt",
+                     offscreen);
+    ASSERT_EQ(window.status, 1) << window.output;
+    const std::string keys = read_text(dir + "/session.keys");
+    EXPECT_NE(keys.find("# clock "), std::string::npos) << keys;
+    const RunResult replay =
+        run_manafall(dir, "--headless --keys-file session.keys --trace replay.txt");
+    ASSERT_EQ(replay.status, 1) << replay.output;
+    const std::string trace = read_text(dir + "/window.txt");
+    EXPECT_NE(trace.find(" key 75\n"), std::string::npos);  // K walked left
+    EXPECT_EQ(read_text(dir + "/replay.txt"), trace);
+}
+
+TEST(WindowHost, ClosingOrASignalEndsTheRunWithItsOutputsAndAReplayableStop) {
+    const std::string dir = test_dir("window_signal");
+    const RunResult run = run_command(
+        "cd '" + dir + "' && { " + offscreen +
+        " '" MANAFALL_BINARY
+        "' --keys @200:esc --record-keys s.keys --record s.gif --trace t.txt --snapshot e.raw & "
+        "pid=$!; sleep 1.5; kill -INT $pid; wait $pid; }");
+    EXPECT_EQ(run.status, 130) << run.output;
+    EXPECT_TRUE(read_text(dir + "/t.txt").ends_with(" exit 130\n"));
+    EXPECT_EQ(read_file(dir + "/e.raw").size(), 65536u + 768u);
+    const std::string keys = read_text(dir + "/s.keys");
+    EXPECT_NE(keys.find("# max-ms "), std::string::npos) << keys;
+    const auto gif = read_file(dir + "/s.gif");
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    EXPECT_EQ(gif.back(), 0x3B);  // the trailer: the recording is complete
+}
