@@ -1,12 +1,13 @@
-// What showing one display frame costs the CPU: the sharp scaler at the window sizes of a
-// 4:3 picture, for a frame whose whole page changed (a new screen), one where only the glow
-// colours changed (a few hundred map pixels), and one where nothing changed; and the whole
-// window show (its change test, the scaler, the window surface) under SDL's offscreen driver.
+// What showing one display frame costs the CPU: the sharp scaler in the 4:3 windows of
+// factors 3 and 4 (960x720, 1280x960) and on a full HD screen (a 1440x1080 picture, not a
+// whole number of page widths), for a frame whose whole page changed (a new screen, a fade
+// step), one where only the glow colours changed (a few hundred map pixels), and one where
+// nothing changed; and the whole window show (its change test, the scaler, the window
+// surface) under SDL's offscreen driver.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 #include "display/display.h"
@@ -64,7 +65,7 @@ void scaler(benchmark::State& state, Change change) {
 
 // The window show for the same three frames, into a real (unseen) window surface.
 void window_show(benchmark::State& state, Change change) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     prefer_plain_window_surface();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
@@ -121,16 +122,20 @@ BENCHMARK_CAPTURE(scaler, glow, Change::glow)
 BENCHMARK_CAPTURE(scaler, unchanged, Change::none)
     ->Args({960, 720})
     ->Args({1280, 960})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(window_show, whole_page, Change::whole_page)
     ->Args({960, 720})
     ->Args({1280, 960})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(window_show, glow, Change::glow)
     ->Args({960, 720})
     ->Args({1280, 960})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(window_show, unchanged, Change::none)
     ->Args({960, 720})
     ->Args({1280, 960})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMicrosecond);

@@ -260,11 +260,13 @@ class PictureScaler {
     struct Band {
         int y0, y1;  // output rows y0 .. y1 - 1
     };
-    // The output size and aspect; the next draw redraws everything.
+    // The output size and aspect; the next draw redraws everything. The same size again only
+    // asks for that.
     void resize(int out_w, int out_h, Aspect aspect);
     // Draws the 320x200 page through the 256 colours (0x00RRGGBB) into out (XRGB8888 rows of
     // pitch_bytes). Only output rows fed by page rows that changed since the last draw are
-    // drawn; returns those bands (empty when nothing changed).
+    // drawn; returns those bands (empty when nothing changed). The first draw after resize
+    // draws everything, black borders included, and returns one band of the whole output.
     std::vector<Band> draw(const uint8_t* page, const uint32_t colours[256], uint32_t* out,
                            int pitch_bytes);
 

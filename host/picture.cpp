@@ -52,17 +52,6 @@ std::vector<Tap> taps_for(int n, int src) {
     return taps;
 }
 
-// p and q mixed with weight wq (of 256) on q, each of the four bytes on its own; two bytes
-// at a time fit in one 32-bit product.
-inline uint32_t mix(uint32_t p, uint32_t q, uint32_t wq) {
-    const uint32_t wp = 256 - wq;
-    const uint32_t low =
-        (((p & 0x00FF00FFu) * wp + (q & 0x00FF00FFu) * wq + 0x00800080u) >> 8) & 0x00FF00FFu;
-    const uint32_t high =
-        (((p >> 8) & 0x00FF00FFu) * wp + ((q >> 8) & 0x00FF00FFu) * wq + 0x00800080u) & 0xFF00FF00u;
-    return low | high;
-}
-
 // dst = p and q mixed with weight wq (of 256) on q, byte by byte. Written over bytes in
 // blocks of 16 so that the compiler turns it into vector code at -O2 (kept out of line, where
 // the pointers are known not to overlap).
@@ -126,7 +115,29 @@ struct Columns {
         Tap tap;
     };
     std::vector<Blend> blends;
+    std::vector<uint8_t> blend_weights;  // each blend's weight, once for each of its bytes
 };
+
+// dst[i] = p[i] and q[i] mixed with the weights (of 256) on q in weights, one for each byte;
+// as mix_rows, in blocks of 16 bytes for the compiler's vector code.
+[[gnu::noinline]] void mix_each(uint32_t* __restrict dst, const uint32_t* __restrict p,
+                                const uint32_t* __restrict q, const uint8_t* __restrict weights,
+                                int count) {
+    auto* d8 = reinterpret_cast<uint8_t*>(dst);
+    const auto* p8 = reinterpret_cast<const uint8_t*>(p);
+    const auto* q8 = reinterpret_cast<const uint8_t*>(q);
+    auto one = [&](int i) {
+        const uint16_t b = weights[i], a = static_cast<uint16_t>(256 - b);
+        d8[i] = static_cast<uint8_t>(static_cast<uint16_t>(p8[i] * a + q8[i] * b + 128) >> 8);
+    };
+    const int n = 4 * count;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int j = 0; j < 16; ++j)
+            one(i + j);
+    for (; i < n; ++i)
+        one(i);
+}
 
 // A row of 320 page colours widened to the picture's width in dst. A run is stored four
 // pixels at a time (one vector store), spilling into the pixels after it, which the next run
@@ -148,8 +159,22 @@ struct Columns {
             std::fill(d, d + run.n, v);
         }
     }
-    for (const auto& blend : columns.blends)
-        dst[blend.x] = mix(src[blend.tap.a], src[blend.tap.b], blend.tap.weight);
+    // The blended columns in batches: their two page colours side by side, mixed in vector
+    // code, then put in place.
+    constexpr int batch = 64;
+    uint32_t p[batch], q[batch], mixed[batch];
+    const int count = static_cast<int>(columns.blends.size());
+    for (int first = 0; first < count; first += batch) {
+        const int n = std::min(batch, count - first);
+        const Columns::Blend* blends = columns.blends.data() + first;
+        for (int i = 0; i < n; ++i) {
+            p[i] = src[blends[i].tap.a];
+            q[i] = src[blends[i].tap.b];
+        }
+        mix_each(mixed, p, q, columns.blend_weights.data() + 4 * first, n);
+        for (int i = 0; i < n; ++i)
+            dst[blends[i].x] = mixed[i];
+    }
 }
 
 }  // namespace
@@ -206,9 +231,11 @@ void PictureScaler::resize(int out_w, int out_h, Aspect aspect) {
     t->rect = fit_picture(out_w, out_h, aspect);
     auto& runs = t->columns.runs;
     for (int x = 0; const Tap& tap : taps_for(t->rect.w, page_w)) {
-        if (tap.weight)
+        if (tap.weight) {
             t->columns.blends.push_back({x, tap});
-        else if (!runs.empty() && runs.back().a == tap.a && runs.back().x + runs.back().n == x)
+            t->columns.blend_weights.insert(t->columns.blend_weights.end(), 4,
+                                            static_cast<uint8_t>(tap.weight));
+        } else if (!runs.empty() && runs.back().a == tap.a && runs.back().x + runs.back().n == x)
             ++runs.back().n;
         else
             runs.push_back({x, 1, tap.a, false});
@@ -283,8 +310,9 @@ std::vector<PictureScaler::Band> PictureScaler::draw(const uint8_t* page,
     }
 
     // A row of one page row is that row widened, or a copy of the row above it when that
-    // shows the same page row; a blended row is the mix of its two page rows, widened (the
-    // mix and the widening can go in either order, and at page width it costs a quarter).
+    // shows the same page row. A blended row is the mix of its two page rows, widened: the
+    // same colours as a mix of the two widened rows (but for rounding where it crosses a
+    // blended column), for a mix of 320 pixels instead of the picture's width.
     const std::size_t row_bytes = static_cast<std::size_t>(rect.w) * sizeof(uint32_t);
     auto colour_row = [&](int r) { return &last_[static_cast<std::size_t>(r) * page_w]; };
     for (const Band& band : rows) {

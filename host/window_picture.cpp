@@ -69,7 +69,10 @@ bool WindowPicture::show(bool force) {
         if (!xrgb(surface)) {
             s.between.reset(
                 SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_RGB888));
-            if (!s.between) return false;
+            if (!s.between) {
+                s.surface = nullptr;  // never drawn into directly: tried again at the next show
+                return false;
+            }
         }
         s.scaler.resize(s.w, s.h, s.aspect);
     } else if (force || s.whole) {
