@@ -337,10 +337,7 @@ ScriptedHost* create_window_host(const HostOptions& options, std::string& error)
     }
     // The host's own handlers end the run with its outputs complete; SDL's would only close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture is drawn in memory and sent as it is (shared memory on X11); SDL's default
-    // would copy it through an OpenGL texture, which without a GPU is a software rasteriser
-    // spinning a thread per core.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    prefer_plain_window_surface();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_window_message();
         return nullptr;
