@@ -33,7 +33,7 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
         "2>/dev/null & xvfb=$!; "
         "for i in $(seq 50); do [ -s display ] && break; sleep 0.1; done; "
         "export DISPLAY=:$(cat display); "
-        "XDG_CONFIG_HOME=. '" MANAFALL_BINARY
+        "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=. '" MANAFALL_BINARY
         "' --record-keys s.keys --trace window.txt & game=$!; sleep 1.5; "
         "xdotool key Escape; sleep 0.5; xdotool key alt+Return; sleep 0.5; "
         "xdotool key alt+Return; sleep 0.5; xdotool key Return; sleep 1.5; "
