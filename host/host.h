@@ -236,6 +236,9 @@ int run_host(const HostOptions& options);
 
 // Exit status of a run whose outputs (trace, snapshot, recording) could not all be written.
 constexpr int status_output_failed = 4;
+// Exit status of a window run whose display went away (the X server ended, or the window was
+// destroyed by another program).
+constexpr int status_display_lost = 5;
 
 // ---------------------------------------------------------------------------------------------
 // The picture in a window (picture.cpp, window_picture.cpp)

@@ -1,6 +1,7 @@
 // The window host: the visible page in an SDL2 window, real keys as BIOS keystrokes, and
 // virtual time paced to real time one display frame at a time.
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,6 +106,29 @@ std::string reserve_screenshot_name() {
     return {};
 }
 
+// The X server went away (killed, or our window destroyed by another client). Xlib would end
+// the process on the spot with status 1, the game's own, and no outputs; the run ends with its
+// outputs instead, without touching the display again.
+bool display_lost = false;
+
+void end_for_lost_display() {
+    if (display_lost) return;
+    display_lost = true;
+    std::fprintf(stderr, "manafall: the display was lost; the run ends here\n");
+    end_process(status_display_lost);
+}
+
+int on_x_error(Display*, XErrorEvent* error) {
+    // Requests on a window someone else destroyed; anything else is not worth ending for.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) end_for_lost_display();
+    return 0;
+}
+
+int on_x_io_error(Display*) {
+    end_for_lost_display();
+    return 0;  // not reached: Xlib would exit when it returns
+}
+
 class WindowHost : public ScriptedHost {
   public:
     WindowHost(const HostOptions& options, std::unique_ptr<SdlSession> sdl,
@@ -144,6 +168,15 @@ class WindowHost : public ScriptedHost {
     }
 
     void close() override {
+        if (display_lost) {
+            // Nothing may be asked of a dead display: what SDL holds is left to the exit.
+            for (auto& controller : controllers_)
+                (void)controller.release();
+            (void)picture_.release();
+            (void)window_.release();
+            (void)sdl_.release();
+            return;
+        }
         controllers_.clear();
         picture_.reset();
         window_.reset();
@@ -360,6 +393,10 @@ ScriptedHost* create_window_host(const HostOptions& options, std::string& error)
     }
     window_size_for(1, options.aspect, w, h);
     SDL_SetWindowMinimumSize(window.get(), w, h);
+    if (driver == "x11") {
+        XSetErrorHandler(on_x_error);
+        XSetIOErrorHandler(on_x_io_error);
+    }
     set_icon(window.get());
     SDL_StartTextInput();
     return new WindowHost(options, std::move(sdl), std::move(window));

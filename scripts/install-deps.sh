@@ -3,7 +3,7 @@
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
 set -eu
 
-packages="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev
+packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev nlohmann-json3-dev
 libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
 xvfb xauth xdotool"
 

@@ -21,6 +21,17 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY.
+std::string with_own_display(const std::string& dir) {
+    return "cd '" + dir +
+           "' || exit 9; Xvfb :0 -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display "
+           "2>/dev/null & xvfb=$!; "
+           "for i in $(seq 50); do [ -s display ] && break; sleep 0.1; done; "
+           "export DISPLAY=:$(cat display); ";
+}
+
+const std::string game = "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=. '" MANAFALL_BINARY "'";
+
 }  // namespace
 
 TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
@@ -28,13 +39,8 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
     // Intro skipped with Esc, Alt+Enter twice (fullscreen and back: never Enter for the game),
     // Enter opens the explorer, Right held for a second, keypad Down (NumLock off), k, Enter.
     const std::string script =
-        "cd '" + dir +
-        "' || exit 9; Xvfb :0 -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display "
-        "2>/dev/null & xvfb=$!; "
-        "for i in $(seq 50); do [ -s display ] && break; sleep 0.1; done; "
-        "export DISPLAY=:$(cat display); "
-        "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=. '" MANAFALL_BINARY
-        "' --record-keys s.keys --trace window.txt & game=$!; sleep 1.5; "
+        with_own_display(dir) + game +
+        " --record-keys s.keys --trace window.txt & game=$!; sleep 1.5; "
         "xdotool key Escape; sleep 0.5; xdotool key alt+Return; sleep 0.5; "
         "xdotool key alt+Return; sleep 0.5; xdotool key Return; sleep 1.5; "
         "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1; "
@@ -53,4 +59,16 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
     const RunResult replay = run_manafall(dir, "--headless --keys-file s.keys --trace replay.txt");
     ASSERT_EQ(replay.status, 1) << replay.output;
     EXPECT_EQ(read_text(dir + "/replay.txt"), read_text(dir + "/window.txt"));
+}
+
+TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
+    const std::string dir = test_dir("window_lost");
+    // The X server is killed under the running game.
+    const RunResult run = run_command("{ " + with_own_display(dir) + game +
+                                      " --trace t.txt --snapshot end.raw & game=$!; sleep 1.5; "
+                                      "kill $xvfb; wait $game; }");
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("display was lost"), std::string::npos) << run.output;
+    EXPECT_TRUE(read_text(dir + "/t.txt").ends_with(" exit 5\n"));
+    EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
 }
