@@ -11,8 +11,6 @@ int16_t fade_count = 0;
 
 namespace {
 
-constexpr int16_t key_enter = 13, key_space = 32, key_left = 75, key_right = 77;
-
 // The flash of entry 250 that acknowledges Enter or Space.
 void confirm_flash() {
     for (fade_count = 0; fade_count <= 62; ++fade_count) {

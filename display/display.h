@@ -30,6 +30,17 @@ struct Keystroke {
     uint8_t scan;
 };
 
+// The keys the game knows, as the BIOS puts them in its buffer (character, scan code), and the
+// codes read_key gives for them: the character, or after the 0 of an extended key its scan.
+constexpr Keystroke keystroke_enter{13, 28}, keystroke_space{32, 57}, keystroke_esc{27, 1},
+    keystroke_up{0, 72}, keystroke_down{0, 80}, keystroke_left{0, 75}, keystroke_right{0, 77};
+constexpr int16_t key_code(Keystroke k) {
+    return k.character ? k.character : k.scan;
+}
+constexpr int16_t key_enter = key_code(keystroke_enter), key_space = key_code(keystroke_space),
+                  key_up = key_code(keystroke_up), key_down = key_code(keystroke_down),
+                  key_left = key_code(keystroke_left), key_right = key_code(keystroke_right);
+
 constexpr int key_buffer_size = 15;
 constexpr uint8_t mode_text = 0x03;
 constexpr uint8_t mode_graphics = 0x13;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int16_t key_enter = 13, key_up = 72, key_left = 75, key_right = 77, key_down = 80;
 constexpr int move_sub_steps = 11;
 
 // One press: 11 sub-steps of 2 pixels, each a full frame; keys wait until the move ends.

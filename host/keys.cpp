@@ -18,8 +18,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey named_keys[] = {
-    {"enter", {13, 28}}, {"space", {32, 57}}, {"esc", {27, 1}},   {"up", {0, 72}},
-    {"down", {0, 80}},   {"left", {0, 75}},   {"right", {0, 77}},
+    {"enter", keystroke_enter}, {"space", keystroke_space}, {"esc", keystroke_esc},
+    {"up", keystroke_up},       {"down", keystroke_down},   {"left", keystroke_left},
+    {"right", keystroke_right},
 };
 
 // Input quoted for a message: on one line and not too long, whatever the input holds.

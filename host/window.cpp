@@ -47,12 +47,12 @@ bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
     static const struct {
         SDL_Scancode code;
         Keystroke key;
-    } keys[] = {{SDL_SCANCODE_RETURN, {13, 28}}, {SDL_SCANCODE_KP_ENTER, {13, 28}},
-                {SDL_SCANCODE_ESCAPE, {27, 1}},  {SDL_SCANCODE_UP, {0, 72}},
-                {SDL_SCANCODE_DOWN, {0, 80}},    {SDL_SCANCODE_LEFT, {0, 75}},
-                {SDL_SCANCODE_RIGHT, {0, 77}},   {SDL_SCANCODE_KP_8, {0, 72}},
-                {SDL_SCANCODE_KP_2, {0, 80}},    {SDL_SCANCODE_KP_4, {0, 75}},
-                {SDL_SCANCODE_KP_6, {0, 77}}};
+    } keys[] = {{SDL_SCANCODE_RETURN, keystroke_enter}, {SDL_SCANCODE_KP_ENTER, keystroke_enter},
+                {SDL_SCANCODE_ESCAPE, keystroke_esc},   {SDL_SCANCODE_UP, keystroke_up},
+                {SDL_SCANCODE_DOWN, keystroke_down},    {SDL_SCANCODE_LEFT, keystroke_left},
+                {SDL_SCANCODE_RIGHT, keystroke_right},  {SDL_SCANCODE_KP_8, keystroke_up},
+                {SDL_SCANCODE_KP_2, keystroke_down},    {SDL_SCANCODE_KP_4, keystroke_left},
+                {SDL_SCANCODE_KP_6, keystroke_right}};
     for (const auto& k : keys)
         if (k.code == key.scancode) {
             out = k.key;
@@ -64,23 +64,23 @@ bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
 bool keystroke_for(SDL_GameControllerButton button, Keystroke& out) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            out = {0, 72};
+            out = keystroke_up;
             return true;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            out = {0, 80};
+            out = keystroke_down;
             return true;
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            out = {0, 75};
+            out = keystroke_left;
             return true;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            out = {0, 77};
+            out = keystroke_right;
             return true;
         case SDL_CONTROLLER_BUTTON_A:
         case SDL_CONTROLLER_BUTTON_START:
-            out = {13, 28};
+            out = keystroke_enter;
             return true;
         case SDL_CONTROLLER_BUTTON_B:
-            out = {27, 1};
+            out = keystroke_esc;
             return true;
         default:
             return false;

@@ -106,15 +106,15 @@ constexpr View entry_view{10, 0, 10, 0};
 Keystroke keystroke(char k) {
     switch (k) {
         case 'd':
-            return key_down;
+            return keystroke_down;
         case 'u':
-            return key_up;
+            return keystroke_up;
         case 'l':
-            return key_left;
+            return keystroke_left;
         case 'r':
-            return key_right;
+            return keystroke_right;
         case 's':
-            return key_space;
+            return keystroke_space;
         case 'e':
             return {27, 1};
         case 'P':
@@ -127,7 +127,7 @@ Keystroke keystroke(char k) {
             return {'K', 37};
         default:
             ADD_FAILURE() << "no key " << k;
-            return key_space;
+            return keystroke_space;
     }
 }
 
@@ -163,7 +163,7 @@ class Explorer : public testing::Test {
     static int type_into_key_loop(const std::string& keys) {
         for (char k : keys)
             host.keys.push_back({0, keystroke(k)});
-        host.keys.push_back({0, key_enter});
+        host.keys.push_back({0, keystroke_enter});
         return run_until_end([] { explorer_key_loop(); });
     }
 };
@@ -534,7 +534,7 @@ TEST_F(Explorer, IdleGlowStepsWhenItsCounterEqualsThirty) {
         SCOPED_TRACE(k.what);
         SetUp();
         glow_timer = k.timer;
-        host.keys = {{200000, key_down}, {1000000, key_enter}};
+        host.keys = {{200000, keystroke_down}, {1000000, keystroke_enter}};
         std::vector<std::string> ev;
         for (const std::string& l : traced([] { run_until_end([] { explorer_key_loop(); }); }))
             ev.push_back(l.substr(l.find(' ') + 1));

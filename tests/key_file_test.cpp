@@ -52,13 +52,13 @@ TEST(KeyName, EachKeystrokeIsWrittenAsTheItemThatTypesIt) {
         Keystroke typed;  // what the item types
     };
     const Case cases[] = {
-        {key_enter, "enter", key_enter},
-        {key_space, "space", key_space},
+        {keystroke_enter, "enter", keystroke_enter},
+        {keystroke_space, "space", keystroke_space},
         {{27, 1}, "esc", {27, 1}},
-        {key_up, "up", key_up},
-        {key_down, "down", key_down},
-        {key_left, "left", key_left},
-        {key_right, "right", key_right},
+        {keystroke_up, "up", keystroke_up},
+        {keystroke_down, "down", keystroke_down},
+        {keystroke_left, "left", keystroke_left},
+        {keystroke_right, "right", keystroke_right},
         {{'K', 37}, "K", {'K', 37}},
         {{'k', 37}, "k", {'k', 37}},
         {{'7', 8}, "7", {'7', 8}},
@@ -73,7 +73,7 @@ TEST(KeyName, EachKeystrokeIsWrittenAsTheItemThatTypesIt) {
         {{255, 0}, "#255", {255, 0}},
         // Only the character reaches the game: a scan code no item gives is not kept.
         {{'K', 0}, "K", {'K', 37}},
-        {{32, 0}, "space", key_space},
+        {{32, 0}, "space", keystroke_space},
         {{13, 0}, "#13", {13, 0}},
         {{27, 0}, "#27", {27, 0}},
     };
@@ -102,7 +102,7 @@ TEST(KeyFileText, LinesOfItemsCommentsAndTheRunsSettings) {
         // A time carries over to the items after it, from line to line.
         {"a,b\n@5:c\nd", {{0, {'a', 30}}, {0, {'b', 48}}, {5000, {'c', 46}}, {5000, {'d', 32}}}},
         {"# a comment, with commas\r\n\r\nenter\r\n# clock 77\r\n# max-ms 9000\r\n",
-         {{0, key_enter}},
+         {{0, keystroke_enter}},
          77,
          9000},
         // "#" and "#N" are keys; "# " starts a comment.
@@ -171,8 +171,9 @@ TEST(KeyFileRead, OnlyARegularFileOfSensibleSizeIsRead) {
     write_text(path, "# clock 5\n@100:right,right\nenter\n");
     KeyFile file;
     ASSERT_EQ(read_key_file(path, file), "");
-    EXPECT_TRUE(
-        same_keys(file.keys, {{100000, key_right}, {100000, key_right}, {100000, key_enter}}));
+    EXPECT_TRUE(same_keys(
+        file.keys,
+        {{100000, keystroke_right}, {100000, keystroke_right}, {100000, keystroke_enter}}));
     EXPECT_EQ(file.clock_seconds, 5u);
 
     write_text(path, "up\nup\nnokey\n");
@@ -199,13 +200,23 @@ TEST(KeyRecording, ReplaysTheKeysTheRunWasGiven) {
     const std::string path = dir + "/run.keys";
     // Named keys, characters that mean something in the syntax, times that repeat and jump.
     std::vector<TimedKey> keys = {
-        {0, {'a', 30}},        {0, {',', 0}},    {0, {'#', 0}},        {0, key_enter},
-        {1000, key_up},        {1000, {'@', 0}}, {1000, {':', 0}},     {2000, key_space},
-        {2000, {13, 0}},       {2000, {200, 0}}, {3600000, {'K', 37}}, {3600000, {27, 1}},
-        {999999000, key_left},
+        {0, {'a', 30}},
+        {0, {',', 0}},
+        {0, {'#', 0}},
+        {0, keystroke_enter},
+        {1000, keystroke_up},
+        {1000, {'@', 0}},
+        {1000, {':', 0}},
+        {2000, keystroke_space},
+        {2000, {13, 0}},
+        {2000, {200, 0}},
+        {3600000, {'K', 37}},
+        {3600000, {27, 1}},
+        {999999000, keystroke_left},
     };
     for (int i = 0; i < 200; ++i)  // enough to fill several lines
-        keys.push_back({999999000 + uint64_t(i / 3) * 1000, i % 2 ? key_down : key_right});
+        keys.push_back(
+            {999999000 + uint64_t(i / 3) * 1000, i % 2 ? keystroke_down : keystroke_right});
     for (const bool stopped_by_host : {true, false}) {
         SCOPED_TRACE(stopped_by_host);
         KeyRecorder recorder;
@@ -238,11 +249,11 @@ TEST(KeyRecording, WritesTimesOnlyWhereTheyChange) {
     ASSERT_EQ(recorder.open(path, 3), "");
     for (const TimedKey& key : std::vector<TimedKey>{{0, {'a', 30}},
                                                      {0, {'b', 48}},
-                                                     {5000, key_enter},
+                                                     {5000, keystroke_enter},
                                                      {5000, {',', 51}},
                                                      {7000, {0, 59}},  // F1: no item types it
-                                                     {7000, key_up},
-                                                     {9000, key_up}})
+                                                     {7000, keystroke_up},
+                                                     {9000, keystroke_up}})
         recorder.add(key);
     ASSERT_EQ(recorder.finish(12345, true), "");
     EXPECT_EQ(text_of(path),
@@ -267,7 +278,7 @@ TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
     {
         KeyRecorder recorder;
         ASSERT_EQ(recorder.open(path, 0), "");
-        recorder.add({0, key_enter});
+        recorder.add({0, keystroke_enter});
         EXPECT_EQ(files_in(dir).size(), 2u);
     }
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"run.keys"});

@@ -43,7 +43,8 @@ std::size_t find_from(const std::vector<std::string>& v, std::size_t from, const
 }  // namespace
 
 TEST(MenuLoop, QuitEntryFlashesSweepsFadesAndLeavesWithStatusOne) {
-    const auto ev = play({{100000, key_right}, {100000, key_right}, {100000, key_enter}});
+    const auto ev =
+        play({{100000, keystroke_right}, {100000, keystroke_right}, {100000, keystroke_enter}});
     ASSERT_EQ(ev.back(), "status 1");
     ASSERT_EQ(ev[ev.size() - 2], "exit 1");
     ASSERT_EQ(ev[ev.size() - 3], "mode 3");

@@ -38,7 +38,7 @@ TEST_F(Pc, KeyBufferKeepsFifteenKeystrokesInOrderAndDropsTheRest) {
 
 TEST_F(Pc, KeyPressedLeavesTheKeyWaiting) {
     EXPECT_EQ(key_pressed(), 0);
-    pc_deliver_key(key_enter);
+    pc_deliver_key(keystroke_enter);
     EXPECT_NE(key_pressed(), 0);
     EXPECT_NE(key_pressed(), 0);
     EXPECT_EQ(pc.key_count, 1);
@@ -47,9 +47,9 @@ TEST_F(Pc, KeyPressedLeavesTheKeyWaiting) {
 }
 
 TEST_F(Pc, ExtendedKeyGivesZeroThenScanCodeWithoutTakingAnotherKeystroke) {
-    pc_deliver_key(key_up);
+    pc_deliver_key(keystroke_up);
     pc_deliver_key({'H', 35});  // capital H: the same code as Up, in one read
-    pc_deliver_key(key_enter);
+    pc_deliver_key(keystroke_enter);
     std::vector<int> codes;
     std::vector<int> waiting_after;  // keystrokes still in the buffer after each read
     std::vector<bool> pressed_after;
@@ -67,7 +67,7 @@ TEST_F(Pc, ExtendedKeyGivesZeroThenScanCodeWithoutTakingAnotherKeystroke) {
 
     // Alone in the buffer: once its 0 is read the buffer is empty, yet a key still waits.
     host.limit_us = 1000000;  // a read that waited in vain ends the run instead of hanging
-    pc_deliver_key(key_down);
+    pc_deliver_key(keystroke_down);
     EXPECT_EQ(read_key(), 0);
     EXPECT_EQ(pc.key_count, 0);
     EXPECT_NE(key_pressed(), 0);
@@ -76,13 +76,13 @@ TEST_F(Pc, ExtendedKeyGivesZeroThenScanCodeWithoutTakingAnotherKeystroke) {
 }
 
 TEST_F(Pc, ExtendedKeyFreesItsSlotWhenItsZeroIsRead) {
-    pc_deliver_key(key_right);
+    pc_deliver_key(keystroke_right);
     for (int i = 1; i < key_buffer_size; ++i)
-        pc_deliver_key(key_space);
-    EXPECT_FALSE(pc_deliver_key(key_enter));
+        pc_deliver_key(keystroke_space);
+    EXPECT_FALSE(pc_deliver_key(keystroke_enter));
     EXPECT_EQ(read_key(), 0);
-    EXPECT_TRUE(pc_deliver_key(key_enter));  // the scan code waits outside the buffer
-    EXPECT_FALSE(pc_deliver_key(key_enter));
+    EXPECT_TRUE(pc_deliver_key(keystroke_enter));  // the scan code waits outside the buffer
+    EXPECT_FALSE(pc_deliver_key(keystroke_enter));
     EXPECT_EQ(read_key(), 77);
     for (int i = 1; i < key_buffer_size; ++i)
         EXPECT_EQ(read_key(), 32);
@@ -91,7 +91,7 @@ TEST_F(Pc, ExtendedKeyFreesItsSlotWhenItsZeroIsRead) {
 }
 
 TEST_F(Pc, ReadKeyWaitsUntilAKeystrokeArrives) {
-    host.keys = {{5000, key_space}};
+    host.keys = {{5000, keystroke_space}};
     EXPECT_EQ(key_pressed(), 0);
     EXPECT_EQ(read_key(), 32);
     EXPECT_GE(pc.now_us, 5000u);

@@ -259,7 +259,7 @@ TEST_F(Story, EachPageShowsItsLinesInWhiteOverTheDimmedPicture) {
 }
 
 TEST_F(Story, AKeyAlreadyWaitingEndsItBeforeTheFirstPageAndStaysUnread) {
-    pc_deliver_key(key_enter);
+    pc_deliver_key(keystroke_enter);
     play();
     EXPECT_EQ(fades_before, 20);
     EXPECT_EQ(ticks, 0);
@@ -274,7 +274,7 @@ TEST_F(Story, AKeyAlreadyWaitingEndsItBeforeTheFirstPageAndStaysUnread) {
 TEST_F(Story, AKeyDuringPage3EndsItAtTheNextTick) {
     // Page 3 stands from about 22 s to 32 s into the story.
     const uint64_t key_us = start_us + 27000000;
-    host.keys = {{key_us, key_right}};
+    host.keys = {{key_us, keystroke_right}};
     play();
     ASSERT_EQ(wipes.size(), 4u);
     EXPECT_EQ(wipe_ticks(), (std::vector<int>{50, 1000, 2000, wipes[3].tick}));

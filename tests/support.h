@@ -35,9 +35,6 @@ class TestHost : public PcHost {
     std::size_t next_ = 0;
 };
 
-constexpr Keystroke key_enter{13, 28}, key_space{32, 57}, key_up{0, 72}, key_down{0, 80},
-    key_left{0, 75}, key_right{0, 77};
-
 // One DAC entry's levels.
 struct Rgb {
     int r, g, b;

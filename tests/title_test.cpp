@@ -331,7 +331,7 @@ TEST_F(Title, IntroCutShortByAKeyAtAnyOfItsTests) {
     for (const auto& c : cases) {
         SCOPED_TRACE("key at " + std::to_string(c.key_at_ms) + " ms");
         SetUp();
-        host.keys = {{c.key_at_ms * 1000, key_enter}};
+        host.keys = {{c.key_at_ms * 1000, keystroke_enter}};
         const IntroRun run = run_intro();
         const bool pulsed = index_of(run.ev, "dac 16 0 32 0") < run.ev.size();
         EXPECT_EQ(pulsed, !c.skipped);
@@ -344,7 +344,7 @@ TEST_F(Title, IntroCutShortByAKeyAtAnyOfItsTests) {
 }
 
 TEST_F(Title, SkipWayLeavesTheLowColoursBlackAndTheVersionLineUnseen) {
-    host.keys = {{0, key_space}};
+    host.keys = {{0, keystroke_space}};
     const IntroRun run = run_intro();
     // Both snapshots hold the title ramps and the standard colours elsewhere.
     EXPECT_EQ(resume_palette.levels[3 * 158 + 1], 57);
