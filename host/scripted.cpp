@@ -26,7 +26,10 @@ void install_ending_signals() {
 }
 
 ScriptedHost::ScriptedHost(const HostOptions& options)
-    : keys_(options.keys), snapshots_(options.snapshots_at), end_snapshot_(options.end_snapshot) {
+    : keys_(options.keys),
+      snapshots_(options.snapshots_at),
+      end_snapshot_(options.end_snapshot),
+      trace_path_(options.trace_path == "-" ? "to standard output" : options.trace_path) {
     if (options.max_ms) max_us_ = *options.max_ms * 1000;
 }
 
@@ -142,7 +145,7 @@ void ScriptedHost::on_end(int status) {
         const bool closed =
             (pc.trace == stdout ? std::fflush(pc.trace) : std::fclose(pc.trace)) == 0;
         if (failed || !closed) {
-            std::fprintf(stderr, "manafall: the trace could not be written in full\n");
+            std::fprintf(stderr, "manafall: cannot write trace %s in full\n", trace_path_.c_str());
             ++failed_outputs_;
         }
         pc.trace = nullptr;

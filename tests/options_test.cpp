@@ -183,3 +183,32 @@ TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
     EXPECT_TRUE(trace.ends_with(" exit 143\n")) << trace.substr(trace.size() - 100);
     EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
 }
+
+TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
+    const std::string dir = test_dir("output_faults");
+    // Paths that cannot be made are refused before the game starts, in one line.
+    for (const char* args : {"--snapshot-at 100:/nonexistent/x.png", "--snapshot /nonexistent/x",
+                             "--trace /nonexistent/t.txt", "--record /nonexistent/r.gif",
+                             "--record-keys /nonexistent/k", "--snapshot ."}) {
+        const RunResult run = run_manafall(dir, std::string("--headless --max-ms 100 ") + args);
+        EXPECT_EQ(run.status, 2) << args << ": " << run.output;
+        EXPECT_NE(run.output.find("cannot write"), std::string::npos) << run.output;
+    }
+    // Outputs that fail while written (a full disk) end with status 4 and say which, whether
+    // the run was stopped (status 0) or the game ended (status 1).
+    for (const char* args :
+         {"--trace /dev/full", "--snapshot /dev/full", "--record /dev/full",
+          "--record-keys /dev/full", "--keys esc,right,right,enter --snapshot-at 10:/dev/full"}) {
+        const RunResult run = run_manafall(dir, std::string("--headless --max-ms 8000 ") + args);
+        EXPECT_EQ(run.status, 4) << args << ": " << run.output;
+        EXPECT_NE(run.output.find("/dev/full"), std::string::npos) << run.output;
+    }
+    // Nothing half-written is left beside an output.
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 0u);
+}

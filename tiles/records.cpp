@@ -1,40 +1,31 @@
 // Loading records from the data files in the machine's data folder. Every load opens, reads
 // and closes its file anew.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "display/display.h"
 #include "tiles/tiles.h"
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read to its end. It is read until the
-// end rather than by a length from seeking: a folder opens for reading, claims a length near
-// 2^63 and gives no bytes, and no memory for the block must not end the game either.
-bool read_whole_file(const char* file_name, std::vector<uint8_t>& block) {
-    std::FILE* file = open_data_file(file_name);
-    if (!file) return false;
-    bool ok = false;
-    try {
-        uint8_t chunk[16384];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            block.insert(block.end(), chunk, chunk + n);
-        ok = !std::ferror(file);
-    } catch (const std::bad_alloc&) {
-        ok = false;  // no memory for the block
-    }
-    std::fclose(file);
-    return ok;
-}
-
+// Only the record itself is read: a data file may be far longer than the records the game
+// uses (a 1 GiB file is read as fast as a small one). A file that cannot be opened, that ends
+// before the record does, or that fails while the record is read leaves the destination as
+// it was.
 void load_record(uint8_t* destination, const char* file_name, uint8_t record, std::size_t size) {
-    std::vector<uint8_t> block;
-    if (!read_whole_file(file_name, block)) return;
-    const std::size_t start = record * size;
-    if (start + size > block.size()) return;  // the file ends before the record does
-    std::memcpy(destination, block.data() + start, size);
+    std::FILE* file = open_data_file(file_name);
+    if (!file) return;
+    struct stat st {};
+    const long start = static_cast<long>(record) * static_cast<long>(size);
+    uint8_t buffer[map_record_bytes];
+    const bool whole = ::fstat(::fileno(file), &st) == 0 &&
+                       static_cast<uint64_t>(st.st_size) >= static_cast<uint64_t>(start) + size &&
+                       std::fseek(file, start, SEEK_SET) == 0 &&
+                       std::fread(buffer, 1, size, file) == size;
+    std::fclose(file);
+    if (whole) std::memcpy(destination, buffer, size);
 }
 
 }  // namespace
