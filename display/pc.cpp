@@ -1,6 +1,7 @@
 // The virtual PC: the hardware and BIOS services that the game talks to, with every event
 // written to the trace when one is attached.
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,10 +36,14 @@ uint64_t next_retrace_after(uint64_t t) {
 
 namespace {
 
-void trace(const char* format, auto... args) {
+// One trace line: the time, then the event as the format says.
+__attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
     if (!pc.trace) return;
     std::fprintf(pc.trace, "%" PRIu64 " ", pc.now_us);
-    std::fprintf(pc.trace, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(pc.trace, format, args);
+    va_end(args);
     std::fputc('\n', pc.trace);
 }
 
