@@ -111,6 +111,9 @@ extern uint8_t* back_buffer;  // 64000 bytes, allocated at start and released by
 
 void plot_screen(int16_t x, int16_t y, uint8_t colour);
 void plot_back(int16_t x, int16_t y, uint8_t colour);
+// What plot_back does for pixels (x, y), (x + 1, y) ... of one colour n times: the whole row
+// at once where it lies inside the back buffer.
+void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n);
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);

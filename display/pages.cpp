@@ -1,4 +1,6 @@
 // The visible page, the back buffer and the drawing primitives on them.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -28,6 +30,27 @@ void plot_back(int16_t x, int16_t y, uint8_t colour) {
     const uint16_t offset = page_offset(x, y);
     // The back buffer ends at 64000; an offset past it would be outside the block.
     if (back_buffer && offset < page_bytes) back_buffer[offset] = colour;
+}
+
+namespace {
+
+// The offset of the row's first pixel when all n pixels land on consecutive bytes inside the
+// back buffer (no 16-bit wrap of x or of the offset, nothing past 64000); -1 otherwise.
+int32_t whole_row_offset(int16_t x, int16_t y, int16_t n) {
+    if (!back_buffer || n <= 0 || x > INT16_MAX - n + 1) return -1;
+    const uint16_t offset = page_offset(x, y);
+    return offset + n <= page_bytes ? offset : -1;
+}
+
+}  // namespace
+
+void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n) {
+    if (const int32_t offset = whole_row_offset(x, y, n); offset >= 0) {
+        std::memset(back_buffer + offset, colour, static_cast<std::size_t>(n));
+        return;
+    }
+    for (int16_t i = 0; i < n; ++i)
+        plot_back(static_cast<int16_t>(x + i), y, colour);
 }
 
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
@@ -64,9 +87,22 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     if (y1 > y2) std::swap(y1, y2);
     if (x1 > x2) std::swap(x1, x2);
-    for (int32_t x = x1; x <= x2; ++x) {
-        plot_back(static_cast<int16_t>(x), y1, colour);
-        plot_back(static_cast<int16_t>(x), y2, colour);
+    // One colour throughout, so the order of the pixels does not matter.
+    const int32_t width = x2 - x1 + 1;
+    for (int32_t done = 0; done < width; done += INT16_MAX) {
+        const auto x = static_cast<int16_t>(x1 + done);
+        const auto n = static_cast<int16_t>(std::min<int32_t>(width - done, INT16_MAX));
+        fill_row_back(x, y1, colour, n);
+        fill_row_back(x, y2, colour, n);
+    }
+    // The sides: straight down the buffer where the whole column lies inside it.
+    const int32_t top = y1 * 320, bottom = y2 * 320;
+    if (back_buffer && top + x1 >= 0 && bottom + x2 < page_bytes) {
+        for (int32_t row = top; row <= bottom; row += 320) {
+            back_buffer[row + x1] = colour;
+            back_buffer[row + x2] = colour;
+        }
+        return;
     }
     for (int32_t y = y1; y <= y2; ++y) {
         plot_back(x1, static_cast<int16_t>(y), colour);

@@ -1,4 +1,7 @@
 // Drawing 20x20 images: opaque into the back buffer, or as sprites onto the screen.
+#include <cstdint>
+#include <cstring>
+
 #include "display/display.h"
 #include "tiles/tiles.h"
 
@@ -8,6 +11,15 @@ uint8_t player_image[tile_bytes];
 namespace {
 
 void draw_opaque(const uint8_t* image, int16_t left, int16_t top) {
+    // A tile wholly inside the back buffer is copied row by row, the way every tile of the
+    // explorer's view lies; anything else goes pixel by pixel through plot_back's rules.
+    const int32_t first = top * 320 + left, last = first + (tile_size - 1) * 321;
+    if (back_buffer && first >= 0 && last < page_bytes && left <= INT16_MAX - tile_size &&
+        top <= INT16_MAX - tile_size) {
+        for (int r = 0; r < tile_size; ++r)
+            std::memcpy(back_buffer + first + r * 320, image + r * tile_size, tile_size);
+        return;
+    }
     for (int r = 0; r < tile_size; ++r)
         for (int c = 0; c < tile_size; ++c)
             plot_back(static_cast<int16_t>(left + c), static_cast<int16_t>(top + r),
