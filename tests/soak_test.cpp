@@ -1,0 +1,82 @@
+// Long runs, headless: a virtual day of the title menu (the idle cycle turns over, the story
+// comes again and again) and a virtual hour of walking the map from a key file. Memory stays
+// flat, the sanitizer build finds nothing, and the same options give the same run.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support.h"
+
+namespace {
+
+struct Peak {
+    int status;
+    long peak_kb;
+};
+
+// Runs a shell command whose last word execs the game; the peak memory is the game's own.
+Peak run_measured(const std::string& command) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+std::string text_of(const std::string& path) {
+    const auto bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+TEST(Soak, ADayOfTheMenuInFlatMemory) {
+    const std::string dir = test_dir("soak_menu");
+    const std::string game = "cd '" + dir + "' && exec '" MANAFALL_BINARY "' --headless ";
+    // The intro is skipped by a key the menu ignores; the rest is the menu left alone.
+    const Peak hour = run_measured(game + "--keys @100:x --max-ms 3600000 --snapshot hour.raw");
+    const Peak day = run_measured(game + "--keys @100:x --max-ms 86400000 --snapshot a.raw");
+    const Peak again = run_measured(game + "--keys @100:x --max-ms 86400000 --snapshot b.raw");
+    ASSERT_EQ(hour.status, 0);
+    ASSERT_EQ(day.status, 0);
+    ASSERT_EQ(again.status, 0);
+    // Twenty-four times as long, no more memory (a little slack for the allocator).
+    EXPECT_LE(day.peak_kb, hour.peak_kb + hour.peak_kb / 10 + 512)
+        << "an hour " << hour.peak_kb << " kB, a day " << day.peak_kb << " kB";
+    EXPECT_EQ(read_file(dir + "/a.raw"), read_file(dir + "/b.raw"));
+    EXPECT_EQ(read_file(dir + "/a.raw").size(), 65536u + 768u);
+}
+
+TEST(Soak, AnHourOfWalkingFromAKeyFileGivesTheSameRunTwice) {
+    const std::string dir = test_dir("soak_walk");
+    // Explorer from 3 s, then a move every 240 ms for an hour: 15000 moves round a square, so
+    // the player comes back and walks the same ground again.
+    {
+        std::ofstream keys(dir + "/walk.keys");
+        keys << "# an hour of walking\n@100:x,@3000:enter\n";
+        const char* round[] = {"up", "right", "down", "left"};
+        for (int move = 0; move < 15000; ++move)
+            keys << "@" << 3240 + 240 * move << ":" << round[(move / 5) % 4] << "\n";
+    }
+    const std::string game = "cd '" + dir +
+                             "' && exec '" MANAFALL_BINARY
+                             "' --headless --keys-file walk.keys --max-ms 3610000 ";
+    const Peak first = run_measured(game + "--trace a.txt --snapshot a.raw");
+    const Peak second = run_measured(game + "--trace b.txt --snapshot b.raw");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(second.status, 0);
+    const std::string trace = text_of(dir + "/a.txt");
+    EXPECT_TRUE(trace.ends_with("3610000000 exit 0\n"));
+    EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 15000 * 11);  // every frame is there
+    EXPECT_TRUE(trace == text_of(dir + "/b.txt"));
+    EXPECT_EQ(read_file(dir + "/a.raw"), read_file(dir + "/b.raw"));
+    RecordProperty("peak_kb", std::to_string(first.peak_kb));
+}
