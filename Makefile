@@ -2,8 +2,12 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
+WEB_BUILD := build-web
+PORT ?= 8000
+# Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: play test build deps clean install
+.PHONY: play test build deps clean install web serve browser-test fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -20,6 +24,28 @@ test: build
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMANAFALL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	./scripts/fuzz.sh $(TEST_FUZZ_SECONDS) $(JOBS)
+	$(MAKE) browser-test
+
+# Every fuzz target for FUZZ_SECONDS each (findings in build-fuzz/findings/); `make test` runs
+# them briefly.
+FUZZ_SECONDS ?= 600
+TEST_FUZZ_SECONDS ?= 10
+fuzz: deps
+	./scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
+
+# The page: the game compiled to WebAssembly, with the data files the native build packs.
+web: build
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	node tests/browser/serve.mjs $(WEB_BUILD) $(PORT)
+
+# The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/.
+browser-test: web
+	./scripts/install-browser-test.sh
+	node --test tests/browser/serve.test.mjs tests/browser/page.test.mjs
 
 # The game, its data tool, data files, desktop entry, icon and man page under PREFIX;
 # DESTDIR, when set, is put before every installed path (for packaging).
@@ -28,4 +54,4 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) build-fuzz

@@ -1,0 +1,253 @@
+// What the browser test and the idle measurement share: the page served from build-web/, Debian's
+// Chromium driven by playwright-core, the canvas read back, and pictures of the native build
+// to hold the page's picture against.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { serve } from "./serve.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+export const webDir = path.resolve(
+  process.env.MANAFALL_WEB_DIR ?? path.join(repoRoot, "build-web"),
+);
+export const nativeDir = path.join(repoRoot, "build");
+export const shotsDir = path.join(webDir, "shots");
+
+export const width = 320;
+export const height = 200;
+
+// MANAFALL_CHROMIUM, else the first Chromium on PATH.
+export function findChromium() {
+  const named = process.env.MANAFALL_CHROMIUM;
+  if (named) {
+    if (!fs.existsSync(named)) throw new Error(`MANAFALL_CHROMIUM names no file: ${named}`);
+    return named;
+  }
+  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir || ".", name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error("no Chromium on PATH (apt-get install chromium, or set MANAFALL_CHROMIUM)");
+}
+
+// Headless Chromium with nothing of its own running beside the page. playwright-core gives
+// every launch a fresh temporary profile and removes it on close.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+export async function servePage() {
+  if (!fs.existsSync(path.join(webDir, "index.html")))
+    throw new Error(`no page in ${webDir} (run make web first)`);
+  return serve(webDir);
+}
+
+// A page of its own context (no shared storage or focus), with every script error kept.
+export async function openPage(browser, url, contextOptions = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1024, height: 768 },
+    ...contextOptions,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("console", (message) => {
+    // The page has no icon of its own; the browser's request for one is no fault of the page.
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico"))
+      errors.push(message.text());
+  });
+  await page.goto(url);
+  return { context, page, errors };
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(shotsDir, { recursive: true });
+  const file = path.join(shotsDir, name);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+export const gameState = (page) => page.evaluate(() => ({ ...window.manafall }));
+
+// The canvas as 64000 colours 0xRRGGBB; throws when a pixel is not opaque.
+export async function readPicture(page) {
+  const { colours, opaque } = await page.evaluate(() => {
+    const data = document
+      .getElementById("screen")
+      .getContext("2d")
+      .getImageData(0, 0, 320, 200).data;
+    const colours = new Array(64000);
+    let opaque = true;
+    for (let p = 0; p < 64000; ++p) {
+      colours[p] = (data[4 * p] << 16) | (data[4 * p + 1] << 8) | data[4 * p + 2];
+      if (data[4 * p + 3] !== 255) opaque = false;
+    }
+    return { colours, opaque };
+  });
+  if (!opaque) throw new Error("the canvas has pixels that are not opaque");
+  return Uint32Array.from(colours);
+}
+
+// The share of pixels in rows top..bottom (inclusive) that two pictures have alike.
+export function likeness(a, b, top = 0, bottom = height - 1) {
+  let same = 0;
+  for (let p = top * width; p < (bottom + 1) * width; ++p) if (a[p] === b[p]) ++same;
+  return same / ((bottom - top + 1) * width);
+}
+
+// Run in the page: the share of a reference's pixels (from nativeFixedPixels or wholePicture)
+// that the canvas shows when it is at least `share`, else false.
+function shownShare({ places, colours, share }) {
+  const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+  let same = 0;
+  for (let i = 0; i < places.length; ++i) {
+    const p = 4 * places[i];
+    if (((data[p] << 16) | (data[p + 1] << 8) | data[p + 2]) === colours[i]) ++same;
+  }
+  const shown = same / places.length;
+  return shown >= share && shown;
+}
+
+// Waits until the canvas shows at least `share` of a reference's pixels; resolves to the share.
+export async function waitForPicture(page, reference, { what, share = 1, timeout = 30000 } = {}) {
+  try {
+    const handle = await page.waitForFunction(
+      shownShare,
+      { ...reference, share },
+      { timeout, polling: 100 },
+    );
+    return await handle.jsonValue();
+  } catch (error) {
+    if (error.name !== "TimeoutError") throw error;
+    const shown = await page.evaluate(shownShare, { ...reference, share: 0 });
+    throw new Error(
+      `the canvas did not show ${what} within ${timeout} ms: ${(100 * shown).toFixed(1)} % of ` +
+        `its pixels alike, ${(100 * share).toFixed(1)} % wanted`,
+    );
+  }
+}
+
+// A PNG file's pixels as the page's own image decoder reads them, with its size.
+export async function decodePng(page, bytes) {
+  const { colours, width, height } = await page.evaluate(async (base64) => {
+    const blob = await (await fetch("data:image/png;base64," + base64)).blob();
+    const bitmap = await createImageBitmap(blob);
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const colours = [];
+    for (let p = 0; p < data.length; p += 4)
+      colours.push((data[p] << 16) | (data[p + 1] << 8) | data[p + 2]);
+    return { colours, width: bitmap.width, height: bitmap.height };
+  }, Buffer.from(bytes).toString("base64"));
+  return { picture: Uint32Array.from(colours), width, height };
+}
+
+// A whole picture (rows top..bottom) as a reference for waitForPicture.
+export function wholePicture(picture, top = 0, bottom = height - 1) {
+  const places = [];
+  const colours = [];
+  for (let p = top * width; p < (bottom + 1) * width; ++p) {
+    places.push(p);
+    colours.push(picture[p]);
+  }
+  return { places, colours };
+}
+
+// The game's DAC level as a colour channel, as every host shows it.
+const channel = (v) => (v << 2) | (v >> 4);
+
+// Pictures of the native headless build: for each time in `times`, the visible page at that
+// virtual millisecond, as 64000 colours 0xRRGGBB.
+export function nativePictures({ keys = "", clock = 0, times }) {
+  const game = path.join(nativeDir, "manafall");
+  if (!fs.existsSync(game)) throw new Error(`no native build at ${game} (run make build first)`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "manafall-native-"));
+  try {
+    const args = ["--headless", "--data", nativeDir, "--clock", String(clock)];
+    args.push("--max-ms", String(Math.max(...times) + 100));
+    if (keys) args.push("--keys", keys);
+    times.forEach((t, n) => args.push("--snapshot-at", `${t}:${path.join(dir, `${n}.raw`)}`));
+    try {
+      execFileSync(game, args, { stdio: ["ignore", "ignore", "pipe"] });
+    } catch (error) {
+      // Status 0 (stopped by --max-ms) is the one this asks for; 1 is the game's own end.
+      if (error.status !== 1) throw error;
+    }
+    return times.map((_, n) => {
+      const state = fs.readFileSync(path.join(dir, `${n}.raw`));
+      const dac = state.subarray(65536);
+      const picture = new Uint32Array(width * height);
+      for (let p = 0; p < picture.length; ++p) {
+        const i = 3 * state[p];
+        picture[p] = (channel(dac[i]) << 16) | (channel(dac[i + 1]) << 8) | channel(dac[i + 2]);
+      }
+      return picture;
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The pixels of a box (inclusive bounds) that are alike in every native run and moment given:
+// the parts of a picture that neither the random seed nor the animation changes.
+export function nativeFixedPixels(runs, { top, bottom, left, right }) {
+  const pictures = runs.flatMap((run) => nativePictures(run));
+  const places = [];
+  const colours = [];
+  for (let y = top; y <= bottom; ++y)
+    for (let x = left; x <= right; ++x) {
+      const p = y * width + x;
+      if (pictures.every((picture) => picture[p] === pictures[0][p])) {
+        places.push(p);
+        colours.push(pictures[0][p]);
+      }
+    }
+  return { places, colours };
+}
+
+// The three menu entries on the title screen.
+export const menuBox = { top: 130, bottom: 149, left: 115, right: 200 };
+
+// The menu as the native build shows it after the whole intro and after a skipped one, for
+// eight random seeds: what is alike in all of them is the menu itself, not the rain behind.
+export function nativeMenu() {
+  const runs = [1, 2, 3, 4, 5, 6, 7, 8].map((n) => ({
+    clock: n * 7919,
+    keys: n % 2 ? "@100:esc" : "",
+    times: n % 2 ? [3000, 6000] : [8000, 12000],
+  }));
+  return nativeFixedPixels(runs, menuBox);
+}
+
+// Waits until the canvas shows the title menu and the page goes on drawing.
+export async function waitForMenu(page, menu, timeout = 30000) {
+  await waitForPicture(page, menu, { what: "the title menu", share: 0.98, timeout });
+  const { frames } = await gameState(page);
+  await page.waitForFunction((f) => window.manafall.frames > f, frames, { timeout: 5000 });
+}

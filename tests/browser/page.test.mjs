@@ -1,0 +1,200 @@
+// The web page in headless Chromium: the game starts, its pictures are those of the native
+// build, the keyboard and the touch buttons reach it, it ends and starts again, and the page's
+// own parts (focus hint, fullscreen, saved picture) do their work. Screenshots of the title,
+// the explorer and a story page go to build-web/shots/.
+//
+// Run: node --test tests/browser/page.test.mjs (after make web; make test runs it).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { after, before, describe, test } from "node:test";
+
+import * as h from "./harness.mjs";
+
+// Below the explorer's top rows, where the map is drawn.
+const mapTop = 20;
+
+let server;
+let browser;
+const ref = {};
+
+function buildReferences() {
+  ref.menu = h.nativeMenu();
+
+  // The explorer settled after Enter, and settled again after one move down.
+  const [entry, moved] = h.nativePictures({
+    keys: "@100:esc,@3000:enter,@4500:down",
+    times: [4400, 5300],
+  });
+  ref.entry = entry;
+  ref.moved = moved;
+
+  // The first story page: its words over the dimmed title, whatever the seed and however late
+  // the story begins (the title's flicker makes that vary by a second or so).
+  const storyRuns = [1, 2, 3, 4].flatMap((n) =>
+    [100, 400].map((esc) => ({
+      clock: n * 7919 + esc,
+      keys: `@${esc}:esc`,
+      times: [30000 + esc, 33500 + esc, 37000 + esc],
+    })),
+  );
+  ref.story = h.nativeFixedPixels(storyRuns, { top: 0, bottom: 199, left: 0, right: 319 });
+
+  // References that do not tell their pictures apart would let any picture pass.
+  assert.ok(ref.menu.places.length > 800, `only ${ref.menu.places.length} fixed menu pixels`);
+  assert.ok(h.likeness(entry, moved, mapTop) < 0.8, "one move down should scroll the map");
+  assert.ok(ref.story.places.length > 2000, `only ${ref.story.places.length} fixed story pixels`);
+}
+
+async function startGame(page) {
+  await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
+}
+
+const waitForMenu = (page, timeout) => h.waitForMenu(page, ref.menu, timeout);
+
+// Waits for the game's end and checks that the page says so and offers to start again.
+async function expectEnded(page) {
+  await page.waitForFunction(() => window.manafall.ended !== null, null, { timeout: 20000 });
+  assert.equal((await h.gameState(page)).ended, 1);
+  assert.match(await page.textContent("#status"), /The game has ended/);
+  assert.ok(await page.isVisible("#restart"), "the Play again button shows");
+  assert.equal(await page.textContent("#restart"), "Play again");
+}
+
+describe("the web page", { concurrency: true, timeout: 180000 }, () => {
+  before(async () => {
+    buildReferences();
+    server = await h.servePage();
+    browser = await h.launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test("after the intro the quit entry ends the game, and Play again starts anew", async (t) => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await startGame(page);
+    assert.equal(await page.isVisible("#touch"), false, "no touch buttons without a touch screen");
+    await waitForMenu(page, 60000);
+    // No key was pressed, so the menu came only after the whole intro.
+    assert.ok((await h.gameState(page)).virtualMs > 7000, "the menu came before the intro's end");
+    t.diagnostic(`screenshot: ${await h.screenshot(page, "title.png")}`);
+
+    for (const key of ["ArrowRight", "ArrowRight", "Enter"]) await page.keyboard.press(key);
+    await expectEnded(page);
+
+    await page.click("#restart");
+    await page.waitForFunction(() => window.manafall.started && window.manafall.frames > 0, null, {
+      timeout: 30000,
+    });
+    assert.equal((await h.gameState(page)).ended, null);
+    // Letters act as on the PC: M is the Right key's code, Space confirms as Enter does.
+    await page.keyboard.press("Escape");
+    await waitForMenu(page);
+    for (const key of ["M", "M", "Space"]) await page.keyboard.press(key);
+    await expectEnded(page);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("the explorer opens from the menu and the map scrolls under the arrow keys", async (t) => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await startGame(page);
+    await page.keyboard.press("Escape");
+    await waitForMenu(page);
+    await page.keyboard.press("Enter");
+    // A few tile colours pulse; everything else is the native build's picture.
+    await h.waitForPicture(page, h.wholePicture(ref.entry), {
+      what: "the explorer's first picture",
+      share: 0.95,
+      timeout: 10000,
+    });
+    const entry = await h.readPicture(page);
+    t.diagnostic(`screenshot: ${await h.screenshot(page, "explorer.png")}`);
+
+    await page.keyboard.press("ArrowDown");
+    await h.waitForPicture(page, h.wholePicture(ref.moved), {
+      what: "the map one move further down",
+      share: 0.95,
+      timeout: 10000,
+    });
+    const moved = await h.readPicture(page);
+    assert.ok(h.likeness(entry, moved, mapTop) < 0.8, "the map area changed with the move");
+
+    // The saved picture is the visible page, pixel for pixel.
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#picture")]);
+    assert.match(download.suggestedFilename(), /^manafall-0001\.png$/);
+    const saved = await h.decodePng(page, fs.readFileSync(await download.path()));
+    assert.deepEqual([saved.width, saved.height], [h.width, h.height]);
+    const alike = h.likeness(saved.picture, await h.readPicture(page));
+    assert.ok(alike > 0.98, `the saved picture is ${(100 * alike).toFixed(1)} % the canvas`);
+
+    await page.keyboard.press("Enter"); // Enter leaves the explorer and ends the game
+    await expectEnded(page);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("on a touch screen the buttons under the picture play the game", async () => {
+    const { page, errors, context } = await h.openPage(browser, server.url, { hasTouch: true });
+    await startGame(page);
+    assert.ok(await page.isVisible("#touch [data-key=enter]"));
+    await waitForMenu(page, 60000);
+    for (const key of ["right", "right", "enter"]) await page.tap(`#touch [data-key=${key}]`);
+    await expectEnded(page);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("a hint shows while the page has no focus; the picture goes fullscreen", async () => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await startGame(page);
+    assert.equal(await page.isVisible("#focus-hint"), false);
+    // Another tab in front takes the focus (the browser's own focus, not Playwright's stand-in).
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setFocusEmulationEnabled", { enabled: false });
+    const other = await context.newPage();
+    await other.bringToFront();
+    await page.waitForSelector("#focus-hint", { state: "visible", timeout: 5000 });
+    assert.match(await page.textContent("#focus-hint"), /Click to play/);
+    await page.mouse.click(512, 300);
+    await page.waitForSelector("#focus-hint", { state: "hidden", timeout: 5000 });
+    await other.close();
+
+    const width = () => page.evaluate(() => document.getElementById("screen").clientWidth);
+    const windowed = await width();
+    await page.click("#fullscreen");
+    // The whole page goes fullscreen, so its buttons stay within reach.
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+      null, { timeout: 5000 });
+    const shape = await page.evaluate(() => {
+      const c = document.getElementById("screen");
+      return { w: c.clientWidth, h: c.clientHeight, screen: innerWidth };
+    });
+    assert.ok(Math.abs(shape.w * 3 - shape.h * 4) <= 4, "the picture stays 4:3 in fullscreen");
+    assert.ok(shape.w >= windowed, "the picture is no smaller in fullscreen");
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+    assert.equal(await width(), windowed);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("left alone on the title, the story is told", async (t) => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await startGame(page);
+    await page.keyboard.press("Escape");
+    await waitForMenu(page);
+    // 20001 passes of the menu, about 25 s, before the first page.
+    await h.waitForPicture(page, ref.story, {
+      what: "the first story page",
+      share: 0.98,
+      timeout: 90000,
+    });
+    t.diagnostic(`screenshot: ${await h.screenshot(page, "story.png")}`);
+    assert.ok((await h.gameState(page)).virtualMs > 25000, "the story came early");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
