@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev nlohmann-json3-dev
 libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
-xvfb xauth xdotool
+xvfb xauth xdotool time
 emscripten chromium clang libclang-rt-14-dev"
 
 missing=""

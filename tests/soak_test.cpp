@@ -2,9 +2,6 @@
 // comes again and again) and a virtual hour of walking the map from a key file. Memory stays
 // flat, the sanitizer build finds nothing, and the same options give the same run.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -18,17 +15,13 @@ struct Peak {
     long peak_kb;
 };
 
-// Runs a shell command whose last word execs the game; the peak memory is the game's own.
-Peak run_measured(const std::string& command) {
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+// Runs the game in dir with these arguments; the peak memory is the game's own, as
+// /usr/bin/time reads it when the game ends.
+Peak run_measured(const std::string& dir, const std::string& arguments) {
+    const RunResult run = run_command("cd '" + dir + "' && /usr/bin/time -f 'peak %M kB' '" +
+                                      MANAFALL_BINARY + std::string("' ") + arguments);
+    const std::size_t at = run.output.rfind("peak ");
+    return {run.status, at == std::string::npos ? -1 : std::stol(run.output.substr(at + 5))};
 }
 
 std::string text_of(const std::string& path) {
@@ -40,12 +33,13 @@ std::string text_of(const std::string& path) {
 
 TEST(Soak, ADayOfTheMenuInFlatMemory) {
     const std::string dir = test_dir("soak_menu");
-    const std::string game = "cd '" + dir + "' && exec '" MANAFALL_BINARY "' --headless ";
     // The intro is skipped by a key the menu ignores; the rest is the menu left alone.
-    const Peak hour = run_measured(game + "--keys @100:x --max-ms 3600000 --snapshot hour.raw");
-    const Peak day = run_measured(game + "--keys @100:x --max-ms 86400000 --snapshot a.raw");
-    const Peak again = run_measured(game + "--keys @100:x --max-ms 86400000 --snapshot b.raw");
+    const std::string game = "--headless --keys @100:x ";
+    const Peak hour = run_measured(dir, game + "--max-ms 3600000 --snapshot hour.raw");
+    const Peak day = run_measured(dir, game + "--max-ms 86400000 --snapshot a.raw");
+    const Peak again = run_measured(dir, game + "--max-ms 86400000 --snapshot b.raw");
     ASSERT_EQ(hour.status, 0);
+    ASSERT_GT(hour.peak_kb, 0);
     ASSERT_EQ(day.status, 0);
     ASSERT_EQ(again.status, 0);
     // Twenty-four times as long, no more memory (a little slack for the allocator).
