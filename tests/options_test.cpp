@@ -212,3 +212,18 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
     }
     EXPECT_EQ(files, 0u);
 }
+
+TEST(HostFaults, TenThousandKeystrokesAtOnceLeaveTheBufferAtFifteen) {
+    HostOptions options;
+    for (int i = 0; i < 10000; ++i)
+        options.keys.push_back({0, {static_cast<uint8_t>('a' + i % 26), 0}});
+    ScriptedHost host(options);
+    pc_reset(&host, 0);
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(pc.key_count, key_buffer_size);
+    std::string typed;
+    while (pc.key_count > 0)
+        typed += static_cast<char>(read_key());
+    EXPECT_EQ(typed, "abcdefghijklmno");  // the first fifteen; the rest were lost
+    EXPECT_FALSE(key_pressed());
+}
