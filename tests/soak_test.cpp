@@ -60,11 +60,9 @@ TEST(Soak, AnHourOfWalkingFromAKeyFileGivesTheSameRunTwice) {
         for (int move = 0; move < 15000; ++move)
             keys << "@" << 3240 + 240 * move << ":" << round[(move / 5) % 4] << "\n";
     }
-    const std::string game = "cd '" + dir +
-                             "' && exec '" MANAFALL_BINARY
-                             "' --headless --keys-file walk.keys --max-ms 3610000 ";
-    const Peak first = run_measured(game + "--trace a.txt --snapshot a.raw");
-    const Peak second = run_measured(game + "--trace b.txt --snapshot b.raw");
+    const std::string game = "--headless --keys-file walk.keys --max-ms 3610000 ";
+    const Peak first = run_measured(dir, game + "--trace a.txt --snapshot a.raw");
+    const Peak second = run_measured(dir, game + "--trace b.txt --snapshot b.raw");
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
     const std::string trace = text_of(dir + "/a.txt");
