@@ -38,8 +38,8 @@ void enter_map_explorer() {
     std::memset(map_grid, 2, sizeof map_grid);
     load_map_record(map_grid, "maps.dat", 0);
     load_tile_bank(0, "tile.dat");  // the menu images are gone from here on
-    view_x = 10;
-    view_y = 10;
+    view_x = entry_view_x;
+    view_y = entry_view_y;
     explorer_step();  // offsets are 0, so the start cell is not tested
 }
 

@@ -12,6 +12,11 @@ extern uint8_t map_grid[map_cells];
 extern int16_t view_x, view_y;      // map column and row of the view origin
 extern int16_t scroll_x, scroll_y;  // pixel offsets of the picture, 0..19 between sub-steps
 
+// The view origin on entry, and the player's cell as a place in the view: the cell tested for
+// entry is (view_x + player_view_column, view_y + player_view_row).
+constexpr int16_t entry_view_x = 10, entry_view_y = 10;
+constexpr int16_t player_view_column = 8, player_view_row = 3;
+
 // The codes of cells the player may not enter; every other code, 100..255 included, is open.
 constexpr uint8_t blocked_codes[] = {0,  1,  3,  11, 12, 13, 14, 15, 16,
                                      17, 18, 21, 22, 31, 32, 33, 34};

@@ -21,8 +21,8 @@ bool stopped() {
 }  // namespace
 
 int16_t player_cell_blocked() {
-    const uint8_t code =
-        map_cell(static_cast<int16_t>(view_x + 8), static_cast<int16_t>(view_y + 3));
+    const uint8_t code = map_cell(static_cast<int16_t>(view_x + player_view_column),
+                                  static_cast<int16_t>(view_y + player_view_row));
     for (const uint8_t blocked : blocked_codes)
         if (code == blocked) return 1;
     return 0;

@@ -2,9 +2,11 @@
 // the Tiled map, and the check's faults, each shown in a small fixture.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -16,9 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
 
+// A tool that waits for ever (on a pipe, say) fails the test instead of holding it.
 RunResult run_tool(const std::string& arguments) {
-    return run_command("'" MANAFALL_DATA_TOOL "' " + arguments);
+    return run_command("timeout 20 '" MANAFALL_DATA_TOOL "' " + arguments);
 }
+
+const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,21 +67,25 @@ void write_fixture(const std::string& dir) {
     write_file(dir + "/maps.dat", fixture_map());
 }
 
-// An indexed PNG made the way a paint program saves one.
+// An indexed PNG made the way a paint program saves one; entry `transparent`, if any, is
+// fully transparent (a tRNS chunk), as an eraser leaves it.
 void write_indexed_png(const std::string& path, int width, int height, int colours,
-                       const data::Palette& palette,
-                       const std::function<uint8_t(int, int)>& pixel) {
+                       const data::Palette& palette, const std::function<uint8_t(int, int)>& pixel,
+                       int transparent = -1) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.format = transparent < 0 ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGBA_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(colours);
-    std::vector<uint8_t> map(static_cast<std::size_t>(colours) * 3);
-    for (int i = 0; i < colours; ++i)
+    const int channels = transparent < 0 ? 3 : 4;
+    std::vector<uint8_t> map(static_cast<std::size_t>(colours * channels), 255);
+    for (int i = 0; i < colours; ++i) {
         for (int c = 0; c < 3; ++c)
-            map[static_cast<std::size_t>(i * 3 + c)] =
+            map[static_cast<std::size_t>(i * channels + c)] =
                 shown_level(palette[static_cast<std::size_t>(i)][c]);
+        if (i == transparent) map[static_cast<std::size_t>(i * channels + 3)] = 0;
+    }
     bytes pixels(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -85,12 +94,12 @@ void write_indexed_png(const std::string& path, int width, int height, int colou
         << image.message;
 }
 
-void write_rgb_png(const std::string& path) {
+void write_rgb_png(const std::string& path, bool alpha = false) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = image.height = 200;
-    image.format = PNG_FORMAT_RGB;
-    bytes pixels(200 * 200 * 3, 90);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    bytes pixels(200 * 200 * (alpha ? 4 : 3), 90);
     ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
 }
 
@@ -117,6 +126,58 @@ std::string joined(const std::vector<std::string>& lines) {
         text += line + "\n";
     return text;
 }
+
+// A map that passes the check as the Tiled map unpack writes, edited.
+void write_map_json(const std::string& path, const std::function<void(nlohmann::json&)>& edit) {
+    nlohmann::json map = nlohmann::json::parse(data::encode_tiled_map(fixture_map()));
+    edit(map);
+    write_text(path, map.dump());
+}
+
+// The explorer's palette with entries 0 and 1 swapped, as a paint program leaves it when it
+// makes room for a transparent colour.
+data::Palette swapped_explorer_palette() {
+    data::Palette palette = data::explorer_palette();
+    std::swap(palette[0], palette[1]);
+    return palette;
+}
+
+// A message a person reads: one line, and short.
+void expect_one_short_line(const std::string& message) {
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LT(message.size(), 400u) << message;
+}
+
+// Every entry of a folder with its bytes ("<folder>" for a folder), to see that nothing in it
+// changed.
+std::map<std::string, std::string> contents_of(const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(dir))
+        contents[entry.path().filename().string()] =
+            entry.is_directory() ? "<folder>" : text_of(entry.path().string());
+    return contents;
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+std::string png_chunk(const std::string& type, const std::string& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : type + data) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    std::string chunk;
+    for (const uint32_t word : {static_cast<uint32_t>(data.size()), crc}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += static_cast<char>(word >> shift);
+        if (chunk.size() == 4) chunk += type + data;
+    }
+    return chunk;
+}
+
+// Where the chunks of a sheet that encode_sheet made begin: after the signature and header.
+constexpr std::size_t after_header = 8 + 25;
 
 }  // namespace
 
@@ -277,18 +338,58 @@ TEST(DataTool, MapsThatCannotBePackedAreRefusedWithTheCell) {
          }},
         {"maps.json: 2 tilesets",
          [](nlohmann::json& j) { j["tilesets"].push_back(j["tilesets"][0]); }},
+        // Numbers at the ends of the library's range are compared, never computed with.
+        {"maps.json: the map is 18446744073709551615x64 cells, not 64x64",
+         [](nlohmann::json& j) { j["width"] = UINT64_MAX; }},
+        {"maps.json tileset: firstgid -9223372036854775808 is not a tile id (1..268435455)",
+         [](nlohmann::json& j) { j["tilesets"][0]["firstgid"] = INT64_MIN; }},
+        {"maps.json tileset: firstgid 9223372036854775808 is not a tile id (1..268435455)",
+         [](nlohmann::json& j) { j["tilesets"][0]["firstgid"] = uint64_t{1} << 63; }},
+        {"maps.json tileset: firstgid 0 is not a tile id",
+         [](nlohmann::json& j) { j["tilesets"][0]["firstgid"] = 0; }},
+        {"maps.json cell (5, 0): -1 is not a tile id",
+         [](nlohmann::json& j) { j["layers"][0]["data"][5] = -1; }},
+        {"maps.json cell (0, 0): an array is not a tile id",
+         [](nlohmann::json& j) {
+             j["layers"][0]["data"][0] = {1, 2};
+         }},
+        {"maps.json cell (1, 0): \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a tile id",
+         [](nlohmann::json& j) { j["layers"][0]["data"][1] = std::string(100000, 'x'); }},
+        {"maps.json tile layer: \"name\" is 3, not a text",
+         [](nlohmann::json& j) { j["layers"][0]["name"] = 3; }},
+        {"maps.json layer 3: \"type\" is [], not a text",
+         [](nlohmann::json& j) {
+             j["layers"].push_back({{"type", nlohmann::json::array()}});
+         }},
+    };
+    auto expect_fault = [](const std::string& text, const std::string& fault) {
+        try {
+            data::decode_tiled_map(text, "maps.json");
+            ADD_FAILURE() << "no fault for: " << fault;
+        } catch (const data::Fault& refused) {
+            EXPECT_EQ(std::string(refused.what()).rfind(fault, 0), 0u) << refused.what();
+            expect_one_short_line(refused.what());
+        }
     };
     for (const Case& c : cases) {
         nlohmann::json j = good;
         c.edit(j);
-        try {
-            data::decode_tiled_map(j.dump(), "maps.json");
-            ADD_FAILURE() << "no fault for: " << c.fault;
-        } catch (const data::Fault& fault) {
-            EXPECT_EQ(std::string(fault.what()).rfind(c.fault, 0), 0u) << fault.what();
-        }
+        expect_fault(j.dump(), c.fault);
     }
-    EXPECT_THROW(data::decode_tiled_map("{\"width\": 64,", "maps.json"), data::Fault);
+    expect_fault("{\"width\": 64,", "maps.json: not a JSON file: parse error");
+    // A cell nested 100000 deep is refused before anything walks it (printing it would take the
+    // stack); a cell inside a huge number, before anything prints the number.
+    std::string cells = good.dump();
+    const std::string first_cell = "\"data\":[" + good["layers"][0]["data"][0].dump();
+    ASSERT_NE(cells.find(first_cell), std::string::npos);
+    std::string deep = cells;
+    deep.replace(deep.find(first_cell), first_cell.size(),
+                 "\"data\":[" + std::string(100000, '[') + std::string(100000, ']'));
+    expect_fault(deep, "maps.json: values nested more than 64 deep; not a Tiled map");
+    std::string huge = cells;
+    huge.replace(huge.find(first_cell), first_cell.size(),
+                 "\"data\":[" + std::string(100000, '9') + "e99999");
+    expect_fault(huge, "maps.json: a number beyond any in a Tiled map: number overflow parsing");
 }
 
 TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
@@ -305,14 +406,7 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
     const Case cases[] = {
         {"a short tile file",
          [](const std::string& d) { write_file(d + "/tile.dat", bytes(39600, 60)); },
-         "tile.dat: wrong file size, 39600 bytes"},
-        {"a long map file",
-         [](const std::string& d) {
-             bytes map = fixture_map();
-             map.resize(8192, 2);
-             write_file(d + "/maps.dat", map);
-         },
-         "maps.dat: wrong file size, 8192 bytes"},
+         "tile.dat: too short, 39600 bytes; the game reads 40000 (100 records of 400 bytes)"},
         {"a map code that is no tile",
          [&](const std::string& d) { poke(d + "/maps.dat", 30 * 64 + 40, 100); },
          "maps.dat cell (40, 30): code 100 is not a tile (0..99)"},
@@ -346,13 +440,73 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
         {"a sheet that is not indexed",
          [](const std::string& d) { write_rgb_png(d + "/menu.png"); },
          "menu.png: not an indexed-colour PNG (RGB)"},
+        {"a sheet with an alpha channel",
+         [](const std::string& d) { write_rgb_png(d + "/menu.png", true); },
+         "menu.png: not an indexed-colour PNG (RGBA); save it with its 256-colour palette, pixel "
+         "values are palette indices, and paint with colour 0, no alpha channel"},
         {"a sheet in the other sheet's palette",
          [](const std::string& d) {
              write_indexed_png(d + "/tile.png", 200, 200, 256, data::title_palette(),
                                [](int x, int) { return 40 + x % 20; });
          },
-         "tile.png: palette entry 5 is (255, 121, 121), the game shows (170, 0, 170) (23 entries "
-         "differ)"},
+         "tile.png: the palette is not the game's: entry 5 is (255, 121, 121), the game shows "
+         "(170, 0, 170) (23 entries differ); pixels are palette indices"},
+        // An eraser in GIMP: an alpha channel, and entry 0 made the transparent one.
+        {"a sheet with a transparent colour",
+         [](const std::string& d) {
+             write_indexed_png(
+                 d + "/tile.png", 200, 200, 256, swapped_explorer_palette(),
+                 [](int x, int) { return x < 100 ? 1 : 60; }, 0);
+         },
+         "tile.png: the sheet has transparency (a tRNS chunk), which the game does not; paint "
+         "with colour 0, no alpha channel"},
+        {"a sheet whose palette entries moved",
+         [](const std::string& d) {
+             write_indexed_png(d + "/tile.png", 200, 200, 256, swapped_explorer_palette(),
+                               [](int x, int) { return x < 100 ? 1 : 60; });
+         },
+         "tile.png: the palette is not the game's: entry 0 is (0, 0, 170), the game shows (0, 0, "
+         "0) (2 entries differ); entries 0 and 1 are swapped; pixels are palette indices, so "
+         "they would show other colours in the game: keep the palette unpack writes, and paint "
+         "with colour 0, no alpha channel"},
+        {"blocked marks that differ from the game's blocked tiles",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json", [](nlohmann::json& j) {
+                 nlohmann::json& tiles = j["tilesets"][0]["tiles"];
+                 tiles.erase(tiles.begin() + 1);  // tile 1
+                 tiles.push_back(
+                     {{"id", 40},
+                      {"properties", {{{"name", "blocked"}, {"type", "bool"}, {"value", true}}}}});
+             });
+         },
+         "maps.json tileset: the blocked marks differ from the game's blocked tiles: 1 is not "
+         "marked, 40 is marked; the game stops the player on tiles 0, 1, 3, 11..18, 21, 22, "
+         "31..34 whatever the marks say"},
+        {"a blocked mark that is not true or false",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json", [](nlohmann::json& j) {
+                 j["tilesets"][0]["tiles"][2]["properties"][0]["value"] = "yes";
+             });
+         },
+         "maps.json tileset tile 3: blocked is \"yes\", not true or false"},
+        {"a layer type that is a number",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json",
+                            [](nlohmann::json& j) { j["layers"][1]["type"] = 3; });
+         },
+         "maps.json layer 2: \"type\" is 3, not a text"},
+        {"a number beyond any the library holds",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json",
+                            [](nlohmann::json& j) { j["layers"][1]["opacity"] = "@BIG@"; });
+             std::string text = text_of(d + "/maps.json");
+             text.replace(text.find("\"@BIG@\""), 7, "1e400");
+             write_text(d + "/maps.json", text);
+         },
+         "maps.json: a number beyond any in a Tiled map: number overflow parsing '1e400'"},
+        {"a folder where the map should be",
+         [](const std::string& d) { fs::create_directory(d + "/maps.json"); },
+         "maps.json: a folder, not a file of game data"},
         {"a sheet pixel in a colour the title rewrites",
          [](const std::string& d) {
              write_indexed_png(d + "/tile.png", 200, 200, 256, data::explorer_palette(),
@@ -370,6 +524,7 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
         const std::vector<std::string> faults = faults_in(dir);
         ASSERT_EQ(faults.size(), 1u) << c.what << ":\n" << joined(faults);
         EXPECT_EQ(faults[0].rfind(dir + "/" + c.fault, 0), 0u) << c.what << ":\n" << faults[0];
+        expect_one_short_line(faults[0]);
     }
 }
 
@@ -385,6 +540,43 @@ TEST(DataTool, SheetsSavedWithFewerColoursKeepTheirIndices) {
     EXPECT_EQ(sheet.records[400 + 21], 6);         // record 1 is the cell to the right: (21, 1)
     EXPECT_EQ(sheet.records[10 * 400 + 5], 9);     // record 10 starts the second row: (5, 20)
     EXPECT_EQ(sheet.records[99 * 400 + 399], 14);  // the last pixel: (199, 199)
+
+    // A pixel beyond a short palette has no colour the painter saw: a sheet whose palette was
+    // cut to 17 entries, one pixel at 17.
+    bytes records(40000, 3);
+    records[400 + 7] = 17;
+    bytes png = data::encode_sheet(records, data::explorer_palette());
+    const std::string palette(png.begin() + after_header + 8,
+                              png.begin() + after_header + 8 + 17 * 3);
+    const std::string short_palette = png_chunk("PLTE", palette);
+    png.erase(png.begin() + after_header, png.begin() + after_header + 12 + 768);
+    png.insert(png.begin() + after_header, short_palette.begin(), short_palette.end());
+    try {
+        data::decode_sheet(png, "tile.png");
+        ADD_FAILURE() << "a pixel beyond the palette accepted";
+    } catch (const data::Fault& fault) {
+        EXPECT_EQ(std::string(fault.what()),
+                  "tile.png: sheet pixel (27, 0) is colour 17, beyond the 17 colours of the "
+                  "sheet's palette; keep the palette unpack writes");
+    }
+}
+
+TEST(DataTool, WhatPaintProgramsAddToASheetIsPassedOver) {
+    // Text, a time, a colour profile and a gamma (here one libpng itself would refuse): none of
+    // it is part of the game's data.
+    const bytes records = random_bytes(40000, 5);
+    const bytes plain = data::encode_sheet(records, data::explorer_palette());
+    std::string extra;
+    for (const auto& [type, data] : std::vector<std::pair<std::string, std::string>>{
+             {"tEXt", std::string("Software\0GIMP 2.10", 18)},
+             {"tIME", std::string("\x07\xe9\x01\x02\x03\x04\x05", 7)},
+             {"iCCP", std::string("sRGB\0\0\x78\x9c\x03\x00", 10)},
+             {"gAMA", std::string(4, '\0')},
+         })
+        extra += png_chunk(type, data);
+    bytes png = plain;
+    png.insert(png.begin() + after_header, extra.begin(), extra.end());
+    EXPECT_EQ(data::decode_sheet(png, "tile.png").records, records);
 }
 
 TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
@@ -412,7 +604,7 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
 
     const RunResult check = run_tool("check '" + dir + "'");
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.output.find(dir + "/menu.dat: wrong file size, 400 bytes"), std::string::npos)
+    EXPECT_NE(check.output.find(dir + "/menu.dat: too short, 400 bytes"), std::string::npos)
         << check.output;
     const RunResult nothing = run_tool("check '" + dir + "/sources/none'");
     EXPECT_EQ(nothing.status, 1);
@@ -420,4 +612,199 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     const RunResult usage = run_tool("pack only-one-folder");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(lines_of(usage.output).size(), 1u) << usage.output;
+    // Pack refuses a sheet whose palette moved, as check does: its pixels would change colour.
+    const std::string moved = test_dir("data_errors_palette");
+    write_fixture(moved);
+    ASSERT_EQ(run_tool("unpack '" + moved + "' '" + moved + "'").status, 0);
+    write_indexed_png(moved + "/tile.png", 200, 200, 256, swapped_explorer_palette(),
+                      [](int, int) { return 60; });
+    const RunResult refused = run_tool("pack '" + moved + "' '" + moved + "/out'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        refused.output.rfind(
+            "manafall-data: " + moved + "/tile.png: the palette is not the game's: entry 0", 0),
+        0u)
+        << refused.output;
+    EXPECT_EQ(lines_of(refused.output).size(), 1u) << refused.output;
+    EXPECT_FALSE(fs::exists(moved + "/out"));
+
+    const RunResult bogus = run_tool("bogus");
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_EQ(bogus.output,
+              "manafall-data: \"bogus\" is not a command; use pack, unpack or check (see "
+              "--help)\n");
+}
+
+TEST(DataTool, CheckShowsEachFileWithItsOwnFaultOnOneLine) {
+    // Every file spoilt in its own way: no fault stops the check of the files after it.
+    const std::string dir = test_dir("data_all_files");
+    write_fixture(dir);
+    write_rgb_png(dir + "/menu.png", true);
+    write_file(dir + "/menu.dat", bytes(400, 60));
+    write_indexed_png(
+        dir + "/tile.png", 200, 200, 256, swapped_explorer_palette(), [](int, int) { return 60; },
+        0);
+    fs::remove(dir + "/tile.dat");
+    fs::create_directory(dir + "/tile.dat");
+    write_map_json(dir + "/maps.json", [](nlohmann::json& j) { j["layers"][0]["type"] = 7; });
+    bytes map = fixture_map();
+    map[20 * 64 + 20] = 200;
+    write_file(dir + "/maps.dat", map);
+
+    const RunResult check = run_tool("check '" + dir + "'");
+    EXPECT_EQ(check.status, 1);
+    const std::vector<std::string> lines = lines_of(check.output);
+    const char* const files[] = {"menu.png", "menu.dat",  "tile.png",
+                                 "tile.dat", "maps.json", "maps.dat"};
+    ASSERT_EQ(lines.size(), std::size(files)) << check.output;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string start = "manafall-data: " + dir + "/" + files[i];
+        EXPECT_TRUE(lines[i].rfind(start + ":", 0) == 0 || lines[i].rfind(start + " ", 0) == 0)
+            << lines[i];
+    }
+}
+
+TEST(DataTool, SheetsWhoseChunksClaimTooMuchAreRefusedAtOnce) {
+    // A header, then a chunk that claims 2^31 - 1 bytes and holds none: nothing is allocated
+    // for it, and the message names it. So with a claim of 2 MiB, more than a sheet's
+    // metadata ever needs.
+    const bytes found = read_file((fixtures / "chunk_claims_2gib.png").string());
+    ASSERT_EQ(found.size(), 41u);
+    for (const uint32_t claim : {0x7FFFFFFFu, 2u << 20})
+        for (const char* chunk : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "quUX"}) {
+            bytes png = found;
+            for (int i = 0; i < 4; ++i)
+                png[33 + i] = static_cast<uint8_t>(claim >> (24 - 8 * i));
+            std::copy(chunk, chunk + 4, png.end() - 4);
+            try {
+                data::decode_sheet(png, "tile.png");
+                ADD_FAILURE() << chunk << " accepted";
+            } catch (const data::Fault& fault) {
+                EXPECT_EQ(std::string(fault.what()), "tile.png: not a readable PNG (" +
+                                                         std::string(chunk) +
+                                                         ": chunk data is too large)")
+                    << claim;
+            }
+        }
+}
+
+TEST(DataTool, LongDataFilesUnpackAsTheGameReadsThemAndSaySoOnce) {
+    const std::string exact = test_dir("data_long_exact"), dir = test_dir("data_long");
+    write_fixture(exact);
+    bytes varied = random_bytes(40000, 3);
+    for (uint8_t& v : varied)
+        v = static_cast<uint8_t>(32 + v % 200);  // colours a map tile may use
+    write_file(exact + "/tile.dat", varied);
+    ASSERT_EQ(run_tool("unpack '" + exact + "' '" + exact + "/sources'").status, 0);
+
+    // The game reads the first 100 records of a tile file and the first map of maps.dat.
+    write_file(dir + "/menu.dat", read_file(exact + "/menu.dat"));
+    bytes tiles = read_file(exact + "/tile.dat"), map = read_file(exact + "/maps.dat");
+    const bytes more = random_bytes(40000, 4);
+    tiles.insert(tiles.end(), more.begin(), more.end());
+    map.insert(map.end(), more.begin(), more.begin() + 4096);
+    write_file(dir + "/tile.dat", tiles);
+    write_file(dir + "/maps.dat", map);
+    const std::string notes = "manafall-data: " + dir +
+                              "/tile.dat: 80000 bytes; the game reads the first 40000 (100 "
+                              "records of 400 bytes) and ignores the other 40000\n"
+                              "manafall-data: " +
+                              dir +
+                              "/maps.dat: 8192 bytes; the game reads the first 4096 (one map of "
+                              "64x64 cells) and ignores the other 4096\n";
+    const RunResult unpack = run_tool("unpack '" + dir + "' '" + dir + "/sources'");
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.output, notes);
+    for (const char* name : {"menu.png", "tile.png", "maps.json"})
+        EXPECT_EQ(read_file(dir + "/sources/" + name), read_file(exact + "/sources/" + name))
+            << name;
+
+    const RunResult check = run_tool("check '" + dir + "'");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.output.rfind(notes, 0), 0u) << check.output;
+}
+
+TEST(DataTool, OnlyPlainFilesAreRead) {
+    // A pipe would wait for a writer for ever, a device never ends.
+    struct Case {
+        const char* command;
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"unpack", "maps.dat",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "a pipe, not a file of game data"},
+        {"check", "menu.dat",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "a pipe, not a file of game data"},
+        {"unpack", "tile.dat",
+         [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         "a device, not a file of game data"},
+        {"pack", "tile.png", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         "a device, not a file of game data"},
+        {"pack", "maps.json",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "a pipe, not a file of game data"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = test_dir("data_plain_files");
+        write_fixture(dir);
+        ASSERT_EQ(run_tool("unpack '" + dir + "' '" + dir + "'").status, 0);
+        fs::remove(dir + "/" + c.name);
+        c.make(dir + "/" + c.name);
+        const std::string command = c.command;
+        const RunResult run =
+            run_tool(command + " '" + dir + "'" + (command == "check" ? "" : " '" + dir + "/out'"));
+        EXPECT_EQ(run.status, 1) << c.command << " " << c.name;
+        EXPECT_EQ(run.output, "manafall-data: " + dir + "/" + c.name + ": " + c.fault + "\n");
+        EXPECT_FALSE(fs::exists(dir + "/out"));
+    }
+}
+
+TEST(DataTool, PackWritesAllThreeFilesOrNone) {
+    // Earlier files in OUT, and one of the three that cannot be written: the folder is left
+    // exactly as it was, with no temporary files.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> prepare;  // on OUT
+        std::string shell;                                // before the tool, in its shell
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"a folder in the way",
+         [](const std::string& out) {
+             fs::remove(out + "/maps.dat");
+             fs::create_directory(out + "/maps.dat");
+         },
+         "", "maps.dat: a folder is in the way; nothing written"},
+        // Writes beyond the size limit fail as on a full disk.
+        {"no room for a file", [](const std::string&) {}, "trap '' XFSZ; ulimit -f 20; ",
+         "menu.dat: cannot write (File too large); nothing written"},
+        // The last file cannot replace the old one, after the first two did.
+        {"a file that cannot be replaced",
+         [](const std::string& out) {
+             if (std::system(("chattr +i '" + out + "/maps.dat' 2>/dev/null").c_str()) != 0)
+                 fs::remove(out + "/maps.dat");  // no such attribute here: the case is skipped
+         },
+         "", "maps.dat: cannot write (Operation not permitted); nothing written"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = test_dir("data_all_or_none");
+        for (const char* name : {"menu.dat", "tile.dat", "maps.dat"})
+            write_text(out + "/" + name, std::string("earlier ") + name);
+        c.prepare(out);
+        if (!fs::exists(out + "/maps.dat")) {
+            std::printf("skipped: %s (chattr +i is not allowed here)\n", c.what);
+            continue;
+        }
+        const auto before = contents_of(out);
+        const RunResult pack = run_command(
+            "(" + c.shell + "'" MANAFALL_DATA_TOOL "' pack '" MANAFALL_ASSETS "' '" + out + "')");
+        std::system(("chattr -i '" + out + "/maps.dat' 2>/dev/null").c_str());
+        EXPECT_EQ(pack.status, 1) << c.what;
+        EXPECT_EQ(pack.output, "manafall-data: " + out + "/" + c.fault + "\n") << c.what;
+        EXPECT_EQ(contents_of(out), before) << c.what;
+    }
 }

@@ -1,9 +1,13 @@
 // pack, unpack and check on folders. Every input is read and converted in memory first, so a
 // fault anywhere leaves the output folder untouched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "tools/data.h"
@@ -14,63 +18,108 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Fault(path.string() + ": cannot open (" + std::strerror(errno) + ")");
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-    if (in.bad()) throw Fault(path.string() + ": cannot read (" + std::strerror(errno) + ")");
-    return bytes;
+// No sheet or map of the game comes near this; a bigger source is some other file.
+constexpr std::size_t source_limit = 16 << 20;
+
+std::string reason() {
+    return std::strerror(errno);
 }
 
-using Output = std::pair<fs::path, std::string>;
-
-// Each file goes in under a temporary name and is then renamed over the old one, so a reader
-// never sees half a file.
-void write_all(const fs::path& out, const std::vector<Output>& files) {
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error) throw Fault(out.string() + ": cannot make the folder (" + error.message() + ")");
-    for (const auto& [name, bytes] : files) {
-        const fs::path path = out / name;
-        fs::path temporary = path;
-        temporary += ".part";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            file.close();
-            if (!file) {
-                fs::remove(temporary, error);
-                throw Fault(path.string() + ": cannot write (" + std::strerror(errno) + ")");
-            }
-        }
-        fs::rename(temporary, path, error);
-        if (error) throw Fault(path.string() + ": cannot write (" + error.message() + ")");
+// An open descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
     }
+    // Closes it now, for the result.
+    bool close() {
+        const int was = std::exchange(fd, -1);
+        return ::close(was) == 0;
+    }
+};
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+struct FileStart {
+    std::vector<uint8_t> bytes;  // at most the limit asked for
+    uint64_t size = 0;           // the whole file's
+};
+
+// The first `limit` bytes of a regular file. Anything else is refused before a byte is read:
+// a pipe would wait for a writer for ever, and a device or a folder never ends.
+FileStart read_start(const fs::path& path, std::size_t limit) {
+    // Without O_NONBLOCK the open of a pipe itself waits for a writer.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd < 0) throw Fault(path.string() + ": cannot open (" + reason() + ")");
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) throw Fault(path.string() + ": cannot read (" + reason() + ")");
+    if (!S_ISREG(st.st_mode))
+        throw Fault(path.string() + ": " + kind_of(st.st_mode) + ", not a file of game data");
+    FileStart start;
+    start.size = static_cast<uint64_t>(st.st_size);
+    start.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(start.size, limit)));
+    std::size_t done = 0;
+    while (done < start.bytes.size()) {
+        const ssize_t n = ::read(file.fd, start.bytes.data() + done, start.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Fault(path.string() + ": cannot read (" + reason() + ")");
+        if (n == 0) break;  // the file shrank while it was read
+        done += static_cast<std::size_t>(n);
+    }
+    start.bytes.resize(done);
+    return start;
 }
 
 std::string as_text(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A data file, its size checked.
-std::vector<uint8_t> read_data(Item item, const fs::path& path) {
-    std::vector<uint8_t> bytes = read_bytes(path);
-    if (bytes.size() != data_bytes(item)) {
-        const std::string holds = item == Item::maps ? "one map of 64x64 cells, 4096 bytes"
-                                                     : "100 records of 400 bytes, 40000 bytes";
-        throw Fault(path.string() + ": wrong file size, " + std::to_string(bytes.size()) +
-                    " bytes; it holds " + holds);
-    }
-    return bytes;
+// "40000 (100 records of 400 bytes)": what the game reads of a data file.
+std::string reads(Item item) {
+    return std::to_string(data_bytes(item)) +
+           (item == Item::maps ? " (one map of 64x64 cells)" : " (100 records of 400 bytes)");
 }
 
-// A source file as the bytes of its data file, and the sheet's palette.
-std::vector<uint8_t> read_source(Item item, const fs::path& path, std::vector<Rgb>* palette) {
-    const std::vector<uint8_t> bytes = read_bytes(path);
-    if (item == Item::maps) return decode_tiled_map(as_text(bytes), path.string());
-    Sheet sheet = decode_sheet(bytes, path.string());
-    if (palette) *palette = std::move(sheet.palette);
+// What the game reads of a data file: its first records. A longer file is read as the game
+// reads it, and notes says how much of it is ignored.
+std::vector<uint8_t> read_data(Item item, const fs::path& path, std::vector<std::string>& notes) {
+    FileStart start = read_start(path, data_bytes(item));
+    if (start.bytes.size() < data_bytes(item))
+        throw Fault(path.string() + ": too short, " + std::to_string(start.bytes.size()) +
+                    " bytes; the game reads " + reads(item));
+    if (start.size > data_bytes(item))
+        notes.push_back(path.string() + ": " + std::to_string(start.size) +
+                        " bytes; the game reads the first " + reads(item) +
+                        " and ignores the other " + std::to_string(start.size - data_bytes(item)));
+    return std::move(start.bytes);
+}
+
+std::string read_source_text(const fs::path& path) {
+    const FileStart start = read_start(path, source_limit);
+    if (start.size > source_limit)
+        throw Fault(path.string() + ": " + std::to_string(start.size) +
+                    " bytes, far more than any " + (path.extension() == ".png" ? "sheet" : "map") +
+                    " of the game; not a source of its data");
+    return as_text(start.bytes);
+}
+
+// A source file as the bytes of its data file. A sheet must be in the game's palette: its
+// pixels are palette indices, and any other palette would show them in other colours.
+std::vector<uint8_t> read_source(Item item, const fs::path& path, const std::string& text) {
+    if (item == Item::maps) return decode_tiled_map(text, path.string());
+    Sheet sheet = decode_sheet(std::vector<uint8_t>(text.begin(), text.end()), path.string());
+    const std::vector<std::string> palette =
+        check_sheet_palette(item, sheet.palette, path.string());
+    if (!palette.empty()) throw Fault(palette.front());
     return std::move(sheet.records);
 }
 
@@ -78,10 +127,100 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
     to.insert(to.end(), from.begin(), from.end());
 }
 
-std::vector<std::string> check_contents(Item item, const std::vector<uint8_t>& bytes,
-                                        const std::string& name, bool sheet) {
-    if (item == Item::maps) return check_map(bytes, name);
-    return check_records(item, bytes, name, sheet);
+// ---- writing: all the outputs or none
+
+using Output = std::pair<std::string, std::string>;  // file name, bytes
+
+// A new file beside path with the permissions a new file gets, to be renamed onto path.
+std::string write_beside(const fs::path& path, const std::string& bytes) {
+    std::string name = path.string() + ".XXXXXX";
+    Descriptor file(::mkstemp(name.data()));
+    if (file.fd < 0) throw Fault(path.string() + ": cannot write (" + reason() + ")");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::size_t done = 0;
+    bool written = ::fchmod(file.fd, 0666 & ~mask) == 0;
+    while (written && done < bytes.size()) {
+        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    if (written && file.close()) return name;
+    const std::string why = reason();
+    ::unlink(name.c_str());
+    throw Fault(path.string() + ": cannot write (" + why + ")");
+}
+
+// Puts each temporary file in place: swapped with the file there, so that a failure part way
+// can swap the earlier ones back; a name that held nothing is simply taken. Afterwards the
+// temporaries hold what was there before.
+struct Placing {
+    fs::path path;
+    std::string temporary;
+    enum class Undo { nothing, swap_back, remove } undo = Undo::nothing;
+};
+
+bool rename_with(const Placing& p, unsigned flags) {
+    return ::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.path.c_str(), flags) == 0;
+}
+
+bool place(Placing& p) {
+    if (rename_with(p, RENAME_EXCHANGE)) {
+        p.undo = Placing::Undo::swap_back;
+        return true;
+    }
+    if (errno == ENOENT) {  // nothing there yet
+        if (rename_with(p, RENAME_NOREPLACE)) {
+            p.undo = Placing::Undo::remove;
+            return true;
+        }
+    }
+    if (errno != EINVAL) return false;
+    // A file system that cannot swap files: the plain rename, which cannot be taken back.
+    return rename_with(p, 0);
+}
+
+void take_back(const Placing& p) {
+    if (p.undo == Placing::Undo::swap_back)
+        rename_with(p, RENAME_EXCHANGE);
+    else if (p.undo == Placing::Undo::remove)
+        ::unlink(p.path.c_str());
+}
+
+void write_all(const fs::path& out, const std::vector<Output>& files) {
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (error) throw Fault(out.string() + ": cannot make the folder (" + error.message() + ")");
+    // Something other than a file in the way stops everything before a byte is written.
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = out / name;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw Fault(path.string() + ": " + kind_of(st.st_mode) +
+                        " is in the way; nothing written");
+    }
+    std::vector<Placing> placings;
+    auto discard = [&] {
+        for (Placing& p : placings)
+            ::unlink(p.temporary.c_str());
+    };
+    try {
+        for (const auto& [name, bytes] : files)
+            placings.push_back({out / name, write_beside(out / name, bytes)});
+    } catch (const Fault& fault) {
+        discard();
+        throw Fault(std::string(fault.what()) + "; nothing written");
+    }
+    for (std::size_t i = 0; i < placings.size(); ++i) {
+        if (place(placings[i])) continue;
+        const std::string why = reason();
+        for (std::size_t j = i; j-- > 0;)
+            take_back(placings[j]);
+        discard();
+        throw Fault(placings[i].path.string() + ": cannot write (" + why + "); nothing written");
+    }
+    discard();
 }
 
 }  // namespace
@@ -121,41 +260,60 @@ const Palette& sheet_palette(Item item) {
 void pack(const fs::path& sources, const fs::path& out) {
     std::vector<Output> files;
     for (Item item : all_items) {
-        const std::vector<uint8_t> bytes = read_source(item, sources / source_name(item), nullptr);
+        const fs::path path = sources / source_name(item);
+        const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(path));
         files.emplace_back(data_name(item), as_text(bytes));
     }
     write_all(out, files);
 }
 
-void unpack(const fs::path& dir, const fs::path& out) {
+std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
+    std::vector<std::string> notes;
     std::vector<Output> files;
     for (Item item : all_items) {
-        const std::vector<uint8_t> bytes = read_data(item, dir / data_name(item));
+        const std::vector<uint8_t> bytes = read_data(item, dir / data_name(item), notes);
         const std::string source = item == Item::maps
                                        ? encode_tiled_map(bytes)
                                        : as_text(encode_sheet(bytes, sheet_palette(item)));
         files.emplace_back(source_name(item), source);
     }
     write_all(out, files);
+    return notes;
 }
 
+// Each file is checked on its own, so one file's fault never hides another's.
 CheckReport check(const fs::path& dir) {
     CheckReport report;
     if (!fs::is_directory(dir)) throw Fault(dir.string() + ": not a folder");
     for (Item item : all_items)
         for (const bool source : {true, false}) {
             const fs::path path = dir / (source ? source_name(item) : data_name(item));
-            if (!fs::exists(path)) continue;
-            report.checked.push_back(path.string());
+            std::error_code error;
+            if (fs::symlink_status(path, error).type() == fs::file_type::not_found) continue;
+            const std::string name = path.string();
+            report.checked.push_back(name);
             try {
-                std::vector<Rgb> palette;
-                const std::vector<uint8_t> bytes =
-                    source ? read_source(item, path, &palette) : read_data(item, path);
-                if (source && item != Item::maps)
-                    append(report.faults, check_sheet_palette(item, palette, path.string()));
-                append(report.faults, check_contents(item, bytes, path.string(), source));
+                if (!source) {
+                    append(report.faults,
+                           item == Item::maps
+                               ? check_map(read_data(item, path, report.notes), name)
+                               : check_records(item, read_data(item, path, report.notes), name,
+                                               false));
+                    continue;
+                }
+                const std::string text = read_source_text(path);
+                const std::vector<uint8_t> bytes = read_source(item, path, text);
+                if (item == Item::maps) {
+                    append(report.faults, check_map(bytes, name));
+                    append(report.faults, check_tileset(text, name, report.notes));
+                } else {
+                    append(report.faults, check_records(item, bytes, name, true));
+                }
             } catch (const Fault& fault) {
                 report.faults.push_back(fault.what());
+            } catch (const std::exception& e) {
+                // Not one of the faults foreseen; still one line, with its file.
+                report.faults.push_back(name + ": " + e.what());
             }
         }
     if (report.checked.empty())

@@ -10,21 +10,31 @@
 #include <string>
 #include <vector>
 
+#include "explorer/explorer.h"
+#include "tiles/tiles.h"
+
 namespace data {
 
-constexpr int record_bytes = 400;  // one 20x20 picture
-constexpr int record_count = 100;  // the game reads records 0..99 of a tile file
+// The files' layout is the game's own.
+constexpr int record_bytes = tile_bytes;  // one 20x20 picture
+constexpr int record_count = tile_count;  // the game reads records 0..99 of a tile file
 constexpr int tile_file_bytes = record_bytes * record_count;
-constexpr int cell_side = 20;
+constexpr int cell_side = tile_size;
 constexpr int sheet_columns = 10;  // record k at sheet cell (k mod 10, k div 10)
 constexpr int sheet_side = cell_side * sheet_columns;
-constexpr int map_side = 64;
-constexpr int map_file_bytes = map_side * map_side;  // maps.dat holds the one map the game reads
+constexpr int map_side = map_size;
+constexpr int map_file_bytes = map_record_bytes;  // the game reads the first map of maps.dat
+static_assert(map_record_bytes == map_cells);
 
 // Where the explorer puts the player, and the cells the player may reach without the view
-// running off the map.
-constexpr int start_column = 18, start_row = 13;
-constexpr int reach_left = 7, reach_right = 57, reach_top = 4, reach_bottom = 59;
+// running off the map: the player's place in the view at the entry view and at the view's
+// limits.
+constexpr int start_column = entry_view_x + player_view_column;
+constexpr int start_row = entry_view_y + player_view_row;
+constexpr int reach_left = view_x_lowest + player_view_column;
+constexpr int reach_right = view_x_highest + player_view_column;
+constexpr int reach_top = view_y_lowest + player_view_row;
+constexpr int reach_bottom = view_y_highest + player_view_row;
 
 // What went wrong, as one line that names the file, the record or cell, and the fault.
 struct Fault : std::runtime_error {
@@ -61,7 +71,7 @@ struct Sheet {
     std::vector<uint8_t> records;  // 40000 bytes, record k at 400 k
     std::vector<Rgb> palette;      // as the PNG holds it
 };
-// Reads a 200x200 indexed PNG; name is the file's name for the fault.
+// Reads a 200x200 indexed PNG without transparency; name is the file's name for the fault.
 Sheet decode_sheet(const std::vector<uint8_t>& png, const std::string& name);
 
 // A 4096-byte map as a Tiled JSON map with the tile sheet as its tileset.
@@ -75,22 +85,30 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
 // Artwork colours that the game does not keep stable where the record is shown.
 std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& records,
                                        const std::string& name, bool sheet_coordinates);
-// A sheet whose palette is not the game's: its indices no longer show as painted.
+// A sheet whose palette is not the game's: its indices no longer show as painted. No fault,
+// or the one fault that says how the palette differs.
 std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& palette,
                                              const std::string& name);
 // Codes that are not tiles, a blocked start cell, and reachable cells beyond the enclosure.
 std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::string& name);
+// Tiles whose `blocked` mark in the map's tileset differs from the game's blocked tiles. A
+// tileset kept in a file of its own cannot be compared, which a line in notes says.
+std::vector<std::string> check_tileset(const std::string& text, const std::string& name,
+                                       std::vector<std::string>& notes);
 // Whether the explorer stops the player at a cell of this code.
 bool blocked_code(uint8_t code);
 
 // ---------------------------------------------------------------------------------------------
-// The commands. Nothing is written unless every input is sound.
+// The commands. Nothing is written unless every input is sound, and then all the outputs are
+// written or none of them. Notes are lines about what the game does not read (the end of a long
+// data file); they are not faults.
 
 void pack(const std::filesystem::path& sources, const std::filesystem::path& out);
-void unpack(const std::filesystem::path& dir, const std::filesystem::path& out);
+std::vector<std::string> unpack(const std::filesystem::path& dir, const std::filesystem::path& out);
 struct CheckReport {
     std::vector<std::string> checked;  // the files looked at
     std::vector<std::string> faults;
+    std::vector<std::string> notes;
 };
 CheckReport check(const std::filesystem::path& dir);
 

@@ -1,15 +1,25 @@
 // manafall-data: the game's data files to and from the sources people edit, and their check.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "tools/data.h"
 
 namespace {
 
 constexpr std::size_t faults_shown = 20;
+constexpr std::string_view commands[] = {"pack", "unpack", "check"};
+constexpr const char* command_names = "pack, unpack or check";
+
+void say(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "manafall-data: %s\n", line.c_str());
+}
 
 int report_check(const std::string& dir) {
     const data::CheckReport report = data::check(dir);
+    say(report.notes);
     for (std::size_t i = 0; i < report.faults.size() && i < faults_shown; ++i)
         std::fprintf(stderr, "manafall-data: %s\n", report.faults[i].c_str());
     if (report.faults.size() > faults_shown)
@@ -53,13 +63,31 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        // The first word that is not an option names the command; the parser's own message
+        // would only say that one is required.
+        const char* word = nullptr;
+        for (int i = 1; i < argc && !word; ++i)
+            if (argv[i][0] != '-') word = argv[i];
+        if (!word) {
+            std::fprintf(stderr, "manafall-data: a command is needed: %s (see --help)\n",
+                         command_names);
+            return 2;
+        }
+        if (std::find(std::begin(commands), std::end(commands), std::string_view(word)) ==
+            std::end(commands)) {
+            std::fprintf(stderr,
+                         "manafall-data: \"%s\" is not a command; use %s (see "
+                         "--help)\n",
+                         word, command_names);
+            return 2;
+        }
         std::fprintf(stderr, "manafall-data: %s (see --help)\n", e.what());
         return 2;
     }
 
     try {
         if (*pack) data::pack(from, to);
-        if (*unpack) data::unpack(from, to);
+        if (*unpack) say(data::unpack(from, to));
         if (*check) return report_check(from);
     } catch (const data::Fault& fault) {
         std::fprintf(stderr, "manafall-data: %s\n", fault.what());

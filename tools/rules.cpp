@@ -55,7 +55,7 @@ const std::vector<ColourRule>& menu_rules() {
 
 const std::vector<ColourRule>& tile_rules() {
     static const std::vector<ColourRule> rules = {
-        {0, 99, 32, {}, "a map tile", "0, 32..246, and 247..255 to glow"}};
+        {0, record_count - 1, 32, {}, "a map tile", "0, 32..246, and 247..255 to glow"}};
     return rules;
 }
 
@@ -64,12 +64,33 @@ bool allowed(const ColourRule& rule, uint8_t colour) {
            std::find(rule.extras.begin(), rule.extras.end(), colour) != rule.extras.end();
 }
 
+// Built up with += : GCC 12 warns (-Wrestrict) about the inlined copies of a chain of + that
+// starts with a literal.
 std::string pair(int a, int b) {
-    return "(" + std::to_string(a) + ", " + std::to_string(b) + ")";
+    std::string text = "(";
+    text += std::to_string(a);
+    text += ", ";
+    text += std::to_string(b);
+    text += ")";
+    return text;
+}
+
+std::string triple(int a, int b, int c) {
+    std::string text = "(";
+    for (const int v : {a, b, c}) {
+        if (text.size() > 1) text += ", ";
+        text += std::to_string(v);
+    }
+    text += ")";
+    return text;
 }
 
 std::string in_all(int count, const char* what) {
     return count > 1 ? " (" + std::to_string(count) + " " + what + ")" : "";
+}
+
+std::string span(int first, int last) {
+    return std::to_string(first) + ".." + std::to_string(last);
 }
 
 }  // namespace
@@ -110,25 +131,41 @@ std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& re
 std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& palette,
                                              const std::string& name) {
     const Palette& game = sheet_palette(item);
-    int count = 0, first = -1;
-    for (std::size_t i = 0; i < palette.size() && i < game.size(); ++i)
+    // A paint program's 8-bit colours stand for the game's 6-bit levels.
+    auto same = [&](std::size_t sheet, std::size_t shown) {
         for (int c = 0; c < 3; ++c)
-            if (palette[i][c] >> 2 != game[i][c]) {
-                if (first < 0) first = static_cast<int>(i);
-                ++count;
+            if (palette[sheet][c] >> 2 != game[shown][c]) return false;
+        return true;
+    };
+    std::vector<std::size_t> differ;
+    for (std::size_t i = 0; i < palette.size() && i < game.size(); ++i)
+        if (!same(i, i)) differ.push_back(i);
+    if (differ.empty()) return {};
+
+    // Entries that hold each other's colours were moved, not repainted.
+    std::vector<int> moved_from;
+    for (const std::size_t i : differ)
+        for (const std::size_t j : differ)
+            if (j != i && same(i, j)) {
+                moved_from.push_back(static_cast<int>(j));
                 break;
             }
-    if (first < 0) return {};
-    const Rgb& got = palette[static_cast<std::size_t>(first)];
-    const Levels& want = game[static_cast<std::size_t>(first)];
-    auto rgb = [](int r, int g, int b) {
-        return "(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) + ")";
-    };
-    return {name + ": palette entry " + std::to_string(first) + " is " +
-            rgb(got[0], got[1], got[2]) + ", the game shows " +
-            rgb(shown_level(want[0]), shown_level(want[1]), shown_level(want[2])) +
-            in_all(count, "entries differ") +
-            "; pixels are palette indices, so a changed palette changes what they show"};
+    const int first = static_cast<int>(differ[0]);
+    std::string cause;
+    if (moved_from.size() == differ.size())
+        cause = differ.size() == 2
+                    ? "; entries " + std::to_string(first) + " and " + std::to_string(differ[1]) +
+                          " are swapped"
+                    : "; its entries are reordered (entry " + std::to_string(first) +
+                          " holds the game's entry " + std::to_string(moved_from[0]) + ")";
+    const Rgb& got = palette[differ[0]];
+    const Levels& want = game[differ[0]];
+    return {name + ": the palette is not the game's: entry " + std::to_string(first) + " is " +
+            triple(got[0], got[1], got[2]) + ", the game shows " +
+            triple(shown_level(want[0]), shown_level(want[1]), shown_level(want[2])) +
+            in_all(static_cast<int>(differ.size()), "entries differ") + cause +
+            "; pixels are palette indices, so they would show other colours in the game: keep "
+            "the palette unpack writes, and paint with colour 0, no alpha channel"};
 }
 
 std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::string& name) {
@@ -143,8 +180,8 @@ std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::s
         }
     if (first >= 0)
         faults.push_back(cell_name(first % map_side, first / map_side) + ": code " +
-                         std::to_string(map[static_cast<std::size_t>(first)]) +
-                         " is not a tile (0..99)" + in_all(count, "cells in all"));
+                         std::to_string(map[static_cast<std::size_t>(first)]) + " is not a tile (" +
+                         span(0, record_count - 1) + ")" + in_all(count, "cells in all"));
 
     const uint8_t start = map[start_row * map_side + start_column];
     if (blocked_code(start))
@@ -164,9 +201,11 @@ std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::s
             const int before = from[here];
             faults.push_back(cell_name(c, r) + ": the player can walk here from the start " +
                              pair(start_column, start_row) + " by way of " +
-                             pair(before % map_side, before / map_side) +
-                             ", beyond columns 7..57 and rows 4..59, where the view runs off the "
-                             "map; close the way with blocked tiles");
+                             pair(before % map_side, before / map_side) + ", beyond columns " +
+                             span(reach_left, reach_right) + " and rows " +
+                             span(reach_top, reach_bottom) +
+                             ", where the view runs off the map; close the way with blocked "
+                             "tiles");
             break;
         }
         const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};

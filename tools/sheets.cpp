@@ -63,12 +63,15 @@ bool write_png(Encoding* e) {
 
 // ---- reading
 
+constexpr png_alloc_size_t chunk_limit = 1 << 20;  // a sheet's own chunks are a few KiB
+
 struct Decoding {
     char error[200] = "";
     const std::vector<uint8_t>* file = nullptr;
     std::size_t at = 0;
     png_uint_32 width = 0, height = 0;
     int colour_type = 0;
+    bool transparency = false;  // a tRNS chunk
     std::vector<png_color> colours;
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
@@ -91,7 +94,17 @@ bool read_png(Decoding* d) {
         return false;
     }
     png_set_read_fn(png, d, take);
+    // A sheet is its header, palette, transparency and pixels; every other chunk (text,
+    // colour profiles, ...) is passed over unread. A chunk whose header claims more than a
+    // sheet could need is refused before anything is allocated for it, and pixels are read
+    // only into the sheet's own 200x200 buffer.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, chunk_limit);
+    // What libpng calls benign (a chunk too large, a damaged chunk) refuses a sheet too: its
+    // pixels become the game's, so nothing in it is guessed at.
+    png_set_benign_errors(png, 0);
     png_read_info(png, info);
+    d->transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     int bit_depth = 0;
     png_get_IHDR(png, info, &d->width, &d->height, &bit_depth, &d->colour_type, nullptr, nullptr,
                  nullptr);
@@ -159,9 +172,18 @@ Sheet decode_sheet(const std::vector<uint8_t>& png, const std::string& name) {
     Decoding d;
     d.file = &png;
     if (!read_png(&d)) throw Fault(name + ": not a readable PNG (" + d.error + ")");
+    const bool alpha = (d.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     if (d.colour_type != PNG_COLOR_TYPE_PALETTE)
         throw Fault(name + ": not an indexed-colour PNG (" + colour_type_name(d.colour_type) +
-                    "); save it with its 256-colour palette, pixel values are palette indices");
+                    "); save it with its 256-colour palette, pixel values are palette indices" +
+                    (alpha ? ", and paint with colour 0, no alpha channel" : ""));
+    // An eraser in a paint program adds transparency, and the program may move the palette's
+    // entries to give it one; the game has none, colour 0 is its transparent colour.
+    if (d.transparency)
+        throw Fault(name +
+                    ": the sheet has transparency (a tRNS chunk), which the game does not; paint "
+                    "with colour 0, no alpha channel (in GIMP: Layer > Transparency > Remove "
+                    "Alpha Channel), and keep the game's palette");
     if (d.width != sheet_side || d.height != sheet_side)
         throw Fault(name + ": the sheet is " + std::to_string(d.width) + "x" +
                     std::to_string(d.height) + " pixels, not 200x200 (ten 20x20 cells a row)");
@@ -173,6 +195,14 @@ Sheet decode_sheet(const std::vector<uint8_t>& png, const std::string& name) {
                 d.pixels[sheet_offset(k, i)];
     for (const png_color& c : d.colours)
         sheet.palette.push_back({c.red, c.green, c.blue});
+    // A pixel beyond a short palette has no colour the painter could have seen.
+    for (std::size_t i = 0; i < d.pixels.size(); ++i)
+        if (d.pixels[i] >= d.colours.size())
+            throw Fault(name + ": sheet pixel (" + std::to_string(i % sheet_side) + ", " +
+                        std::to_string(i / sheet_side) + ") is colour " +
+                        std::to_string(d.pixels[i]) + ", beyond the " +
+                        std::to_string(d.colours.size()) +
+                        " colours of the sheet's palette; keep the palette unpack writes");
     return sheet;
 }
 

@@ -1,6 +1,7 @@
 // The map as a Tiled JSON map: one 64x64 tile layer over the tile sheet, tile id = code. The map
 // also carries guides for the map maker (start cell, the player's limit) that packing ignores.
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "tools/data.h"
 
@@ -67,15 +68,107 @@ std::string where(const std::string& name, int cell) {
            std::to_string(cell / map_side) + ")";
 }
 
+constexpr int depth_limit = 64;  // Tiled's own maps nest a dozen deep at most
+constexpr std::size_t excerpt_limit = 40;
+constexpr std::size_t message_limit = 160;
+constexpr int64_t gid_limit = ~flip_bits;  // the largest tile id a cell can name
+
+// At most `limit` bytes of text, cut short where a character starts.
+std::string cut(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t at = limit - 3;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return text.substr(0, at) + "...";
+}
+
+// A value as the map maker would find it in the file, short and on one line; arrays and
+// objects are named, never printed.
+std::string excerpt(const json& value) {
+    if (value.is_array()) return value.empty() ? "[]" : "an array";
+    if (value.is_object()) return value.empty() ? "{}" : "an object";
+    return cut(value.dump(-1, ' ', false, json::error_handler_t::replace), excerpt_limit);
+}
+
+// The JSON library's message without its "[json.exception...] " prefix.
+std::string library_message(const json::exception& e) {
+    const std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    return cut(at == std::string::npos ? what : what.substr(at + 2), message_limit);
+}
+
+// A deep value would take the stack with it wherever it is copied or printed, so nesting is
+// refused while parsing.
+json parse_map(const std::string& text, const std::string& name) {
+    const json::parser_callback_t shallow = [&](int depth, json::parse_event_t, json&) {
+        if (depth > depth_limit)
+            throw Fault(name + ": values nested more than " + std::to_string(depth_limit) +
+                        " deep; not a Tiled map");
+        return true;
+    };
+    try {
+        return json::parse(text, shallow);
+    } catch (const json::parse_error& e) {
+        throw Fault(name + ": not a JSON file: " + library_message(e));
+    } catch (const json::out_of_range& e) {
+        throw Fault(name + ": a number beyond any in a Tiled map: " + library_message(e));
+    } catch (const json::exception& e) {
+        throw Fault(name + ": not a readable JSON file: " + library_message(e));
+    }
+}
+
 const json& member(const json& object, const char* key, const std::string& context) {
     if (!object.is_object() || !object.contains(key))
         throw Fault(context + " has no \"" + key + "\"");
     return object[key];
 }
 
-int64_t whole_number(const json& value, const std::string& context) {
-    if (!value.is_number_integer()) throw Fault(context + " is not a whole number");
-    return value.get<int64_t>();
+const json* find(const json& object, const char* key) {
+    return object.is_object() && object.contains(key) ? &object[key] : nullptr;
+}
+
+// A member that is a text when it is there; "" when it is not.
+std::string text_member(const json& object, const char* key, const std::string& context) {
+    const json* value = find(object, key);
+    if (!value) return "";
+    if (!value->is_string())
+        throw Fault(context + ": \"" + key + "\" is " + excerpt(*value) + ", not a text");
+    return value->get<std::string>();
+}
+
+// A whole number in lowest..highest (highest >= 0), compared before any arithmetic: the
+// library holds a number as signed or unsigned 64 bits.
+std::optional<int64_t> whole_in(const json& value, int64_t lowest, int64_t highest) {
+    if (value.is_number_unsigned()) {
+        const uint64_t u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(highest)) return std::nullopt;
+        const int64_t v = static_cast<int64_t>(u);
+        return v >= lowest ? std::optional<int64_t>(v) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const int64_t v = value.get<int64_t>();
+        return v >= lowest && v <= highest ? std::optional<int64_t>(v) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// "0, 1, 3, 11..18": the codes in order, runs of three or more as a span.
+std::string code_list(const std::vector<int>& codes) {
+    std::string text;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+            ++j;
+        if (!text.empty()) text += ", ";
+        if (j - i >= 2) {
+            text += std::to_string(codes[i]) + ".." + std::to_string(codes[j]);
+            i = j + 1;
+        } else {
+            text += std::to_string(codes[i]);
+            ++i;
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -126,44 +219,41 @@ std::string encode_tiled_map(const std::vector<uint8_t>& map) {
 }
 
 std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string& name) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        const std::size_t at = what.find("parse error");
-        throw Fault(name +
-                    ": not a JSON file: " + (at == std::string::npos ? what : what.substr(at)));
-    }
+    const json root = parse_map(text, name);
     if (!root.is_object()) throw Fault(name + ": not a Tiled map");
     if (root.contains("infinite") && root["infinite"] == true)
         throw Fault(name + ": an infinite map; the game's map is a fixed 64x64 map");
-    const int64_t width = whole_number(member(root, "width", name), name + " width");
-    const int64_t height = whole_number(member(root, "height", name), name + " height");
-    if (width != map_side || height != map_side)
-        throw Fault(name + ": the map is " + std::to_string(width) + "x" + std::to_string(height) +
+    const json& width = member(root, "width", name);
+    const json& height = member(root, "height", name);
+    if (!whole_in(width, map_side, map_side) || !whole_in(height, map_side, map_side))
+        throw Fault(name + ": the map is " + excerpt(width) + "x" + excerpt(height) +
                     " cells, not 64x64");
 
     const json& tilesets = member(root, "tilesets", name);
     if (!tilesets.is_array() || tilesets.size() != 1)
         throw Fault(name + ": " + std::to_string(tilesets.is_array() ? tilesets.size() : 0) +
                     " tilesets; the map draws from one, the tile sheet");
-    const int64_t first = whole_number(member(tilesets[0], "firstgid", name + " tileset"),
-                                       name + " tileset firstgid");
+    const json& first_gid_value = member(tilesets[0], "firstgid", name + " tileset");
+    const std::optional<int64_t> first = whole_in(first_gid_value, 1, gid_limit);
+    if (!first)
+        throw Fault(name + " tileset: firstgid " + excerpt(first_gid_value) +
+                    " is not a tile id (1.." + std::to_string(gid_limit) + ")");
 
     const json& layers = member(root, "layers", name);
     const json* tile_layer = nullptr;
     int tile_layers = 0;
     if (layers.is_array())
-        for (const json& layer : layers)
-            if (layer.is_object() && layer.value("type", "") == "tilelayer") {
-                tile_layer = &layer;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (text_member(layers[i], "type", name + " layer " + std::to_string(i + 1)) ==
+                "tilelayer") {
+                tile_layer = &layers[i];
                 ++tile_layers;
             }
     if (tile_layers != 1)
         throw Fault(name + ": " + std::to_string(tile_layers) +
                     " tile layers; the game's map is one layer");
-    const std::string layer_name = name + " layer \"" + tile_layer->value("name", "") + "\"";
+    const std::string layer_name =
+        name + " layer " + excerpt(text_member(*tile_layer, "name", name + " tile layer"));
     if (tile_layer->contains("encoding") && (*tile_layer)["encoding"] != "csv")
         throw Fault(layer_name +
                     ": the cells are stored encoded; set the map's tile layer format to CSV");
@@ -176,20 +266,78 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
     std::vector<uint8_t> map(map_file_bytes);
     for (int i = 0; i < map_file_bytes; ++i) {
         const json& cell = cells[static_cast<std::size_t>(i)];
-        if (!cell.is_number_unsigned() || cell.get<uint64_t>() > UINT32_MAX)
-            throw Fault(where(name, i) + ": " + cell.dump() + " is not a tile");
-        const uint64_t gid = cell.get<uint64_t>();
-        if (gid == 0) throw Fault(where(name, i) + ": the cell is empty; every cell needs a tile");
-        if (gid & flip_bits)
+        const std::optional<int64_t> gid = whole_in(cell, 0, UINT32_MAX);
+        if (!gid) throw Fault(where(name, i) + ": " + excerpt(cell) + " is not a tile id");
+        if (*gid == 0) throw Fault(where(name, i) + ": the cell is empty; every cell needs a tile");
+        if (*gid & flip_bits)
             throw Fault(where(name, i) +
                         ": the tile is flipped or rotated; the game draws tiles only as they are");
-        const int64_t code = static_cast<int64_t>(gid) - first;
+        const int64_t code = *gid - *first;
         if (code < 0 || code > 255)
-            throw Fault(where(name, i) + ": tile " + std::to_string(gid) +
+            throw Fault(where(name, i) + ": tile " + std::to_string(*gid) +
                         " is beyond the 256 codes a map cell holds");
         map[static_cast<std::size_t>(i)] = static_cast<uint8_t>(code);
     }
     return map;
+}
+
+std::vector<std::string> check_tileset(const std::string& text, const std::string& name,
+                                       std::vector<std::string>& notes) {
+    const json root = parse_map(text, name);
+    const std::string context = name + " tileset";
+    const json* tilesets = find(root, "tilesets");
+    if (!tilesets || !tilesets->is_array() || tilesets->size() != 1) return {};  // not packed
+    const json& tileset = (*tilesets)[0];
+    if (const json* source = find(tileset, "source")) {
+        notes.push_back(context + " is kept in a file of its own (" + excerpt(*source) +
+                        "); its blocked marks were not compared with the game's blocked tiles");
+        return {};
+    }
+    std::vector<bool> marked(record_count, false);
+    const json* tiles = find(tileset, "tiles");
+    if (tiles && !tiles->is_array())
+        return {context + ": \"tiles\" is " + excerpt(*tiles) + ", not a list of tiles"};
+    if (tiles)
+        for (const json& tile : *tiles) {
+            const json& id_value = member(tile, "id", context + " tile");
+            const std::optional<int64_t> id = whole_in(id_value, 0, record_count - 1);
+            if (!id)
+                return {context + ": tile " + excerpt(id_value) + " is not one of the sheet's " +
+                        std::to_string(record_count) + " tiles"};
+            const json* properties = find(tile, "properties");
+            if (!properties) continue;
+            if (!properties->is_array())
+                return {context + " tile " + std::to_string(*id) + ": \"properties\" is " +
+                        excerpt(*properties) + ", not a list of properties"};
+            for (const json& property : *properties) {
+                if (!property.is_object() || !property.contains("name") ||
+                    property["name"] != "blocked")
+                    continue;
+                const json* value = find(property, "value");
+                if (!value || !value->is_boolean())
+                    return {context + " tile " + std::to_string(*id) + ": blocked is " +
+                            (value ? excerpt(*value) : "without a value") + ", not true or false"};
+                marked[static_cast<std::size_t>(*id)] = value->get<bool>();
+            }
+        }
+
+    // The marks only show the game's list; a mark that differs would mislead the map maker.
+    std::vector<int> blocked;
+    std::string differ;
+    int count = 0;
+    for (int id = 0; id < record_count; ++id) {
+        const bool game = blocked_code(static_cast<uint8_t>(id));
+        if (game) blocked.push_back(id);
+        if (game == marked[static_cast<std::size_t>(id)]) continue;
+        if (++count <= 8)
+            differ += (differ.empty() ? "" : ", ") + std::to_string(id) +
+                      (game ? " is not marked" : " is marked");
+    }
+    if (!count) return {};
+    if (count > 8) differ += ", and " + std::to_string(count - 8) + " more";
+    return {context + ": the blocked marks differ from the game's blocked tiles: " + differ +
+            "; the game stops the player on tiles " + code_list(blocked) +
+            " whatever the marks say, so mark exactly these"};
 }
 
 }  // namespace data
