@@ -169,12 +169,19 @@ class WindowHost : public ScriptedHost {
 
     void close() override {
         if (display_lost) {
-            // Nothing may be asked of a dead display: what SDL holds is left to the exit.
+            // Nothing may be asked of a dead display: what SDL holds is left to the exit, still
+            // held here.
+            static struct {
+                std::vector<SDL_GameController*> controllers;
+                WindowPicture* picture;
+                SDL_Window* window;
+                SdlSession* sdl;
+            } left_to_exit;
             for (auto& controller : controllers_)
-                (void)controller.release();
-            (void)picture_.release();
-            (void)window_.release();
-            (void)sdl_.release();
+                left_to_exit.controllers.push_back(controller.release());
+            left_to_exit.picture = picture_.release();
+            left_to_exit.window = window_.release();
+            left_to_exit.sdl = sdl_.release();
             return;
         }
         controllers_.clear();

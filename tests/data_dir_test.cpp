@@ -16,10 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each test runs in a folder of its own and leaves the machine's data folder unset.
+// Each test runs on a machine just switched on, in a folder of its own, and leaves the
+// machine's data folder unset.
 class DataFolder : public testing::Test {
   protected:
-    void SetUp() override { start_ = fs::current_path(); }
+    void SetUp() override {
+        power_on(nullptr, mode_text);
+        start_ = fs::current_path();
+    }
     void TearDown() override {
         set_data_folder(nullptr);
         fs::current_path(start_);
@@ -64,7 +68,7 @@ TEST_F(DataFolder, GameFilesOpenFromTheMachinesFolder) {
     EXPECT_EQ(loaded_mark(), 10) << "no folder set: the current one";
     set_data_folder(there.c_str());
     EXPECT_EQ(loaded_mark(), 50);
-    pc_reset(nullptr, 0);
+    power_on(nullptr, mode_text);
     EXPECT_EQ(loaded_mark(), 50) << "switching the machine on keeps its folder";
     EXPECT_EQ(loaded_mark((here + "/menu.dat").c_str()), 10) << "a full path is opened as it is";
     set_data_folder((there + "/").c_str());

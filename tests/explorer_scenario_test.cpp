@@ -40,33 +40,9 @@ void write_fixture(const std::string& dir) {
     write_file(dir + "/maps.dat", maps);
 }
 
-int floor_div(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// The frame of view origin (vx, vy) and offsets (sx, sy), pixel by pixel.
-uint8_t expected_pixel(int x, int y, int vx, int vy, int sx, int sy) {
-    if (x < 5 || x > 303) return 0;                            // side strips
-    if (x <= 7 || x >= 301 || y <= 2 || y >= 197) return 15;   // three-pixel white border
-    if (x <= 25 || x >= 283 || y <= 18 || y >= 180) return 0;  // black band
-    if (x >= 145 && x <= 164 && y >= 80 && y <= 99) return player_colour(x - 145, y - 80);
-    const int c = vx + 1 + floor_div(x - 5 - sx, 20);
-    const int r = vy - 1 + floor_div(y - sy, 20);
-    const int code = map_code(c, r);
-    if (code >= 100) {
-        const int u = x - 5 - sx - 20 * floor_div(x - 5 - sx, 20);
-        const int v = y - sy - 20 * floor_div(y - sy, 20);
-        return ((u / 4 + v / 4) % 2 == 0) ? 104 : 0;
-    }
-    return tile_colour(code);
-}
-
-long long time_of(const std::string& line) {
-    return std::stoll(line.substr(0, line.find(' ')));
-}
-std::string event_of(const std::string& line) {
-    return line.substr(line.find(' ') + 1);
-}
+// The frame drawn from the fixture's files.
+const ExplorerScene fixture_scene = {map_code, [](int code, int, int) { return tile_colour(code); },
+                                     player_colour};
 
 }  // namespace
 
@@ -80,64 +56,43 @@ TEST(ExplorerScenario, DownAfterTheFirstEntryScrollsTheMapAndEnterEnds) {
                                        "--snapshot-at 19000:after_move.raw --trace trace.txt");
     ASSERT_EQ(run.status, 1) << run.output;
 
-    std::vector<std::string> lines;
-    {
-        const std::vector<uint8_t> bytes = read_file(dir + "/trace.txt");
-        std::string line;
-        for (uint8_t b : bytes)
-            if (b == '\n')
-                lines.push_back(std::move(line)), line.clear();
-            else
-                line.push_back(static_cast<char>(b));
-    }
+    const auto trace = timed_events(read_lines(dir + "/trace.txt"));
+    auto find = [&](auto from, const std::string& what) {
+        return std::find_if(from, trace.end(), [&](const TraceEvent& e) { return e.what == what; });
+    };
     // The explorer's entry ramp of entries 32..49, then its first frame.
-    auto at = std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return event_of(l) == "dac 32 18 25 55"; });
-    ASSERT_NE(at, lines.end());
-    ASSERT_GT(lines.end() - at, 19);
+    auto at = find(trace.begin(), dac_event(32, 18, 25, 55));
+    ASSERT_NE(at, trace.end());
+    ASSERT_GT(trace.end() - at, 19);
     for (int l = 1; l <= 17; ++l)
-        EXPECT_EQ(event_of(at[l]), "dac " + std::to_string(32 + l) + " " + std::to_string(18 - l) +
-                                       " " + std::to_string(25 - l) + " " + std::to_string(55 - l));
-    EXPECT_EQ(event_of(at[18]), "retrace");
+        EXPECT_EQ(at[l].what, dac_event(32 + l, 18 - l, 25 - l, 55 - l));
+    EXPECT_EQ(at[18].what, "retrace");
     // Down arrives as 0 and 80; its move is 11 frames, each followed by a glow step, before
     // the idle loop waits again.
-    at = std::find_if(at, lines.end(), [](const std::string& l) { return event_of(l) == "key 0"; });
-    ASSERT_NE(at, lines.end());
-    ASSERT_EQ(event_of(at[1]), "key 80");
+    at = find(at, "key 0");
+    ASSERT_NE(at, trace.end());
+    ASSERT_EQ(at[1].what, "key 80");
     at += 2;
-    const auto idle = std::find_if(
-        at, lines.end(), [](const std::string& l) { return event_of(l).starts_with("delay"); });
-    ASSERT_NE(idle, lines.end());
-    EXPECT_EQ(
-        std::count_if(at, idle, [](const std::string& l) { return event_of(l) == "retrace"; }), 11);
-    EXPECT_TRUE(std::all_of(at, idle, [](const std::string& l) {
-        const std::string e = event_of(l);
-        return e == "retrace" || (e.starts_with("dac ") && std::stoi(e.substr(4)) >= 247);
+    const auto idle = std::find_if(at, trace.end(),
+                                   [](const TraceEvent& e) { return e.what.starts_with("delay"); });
+    ASSERT_NE(idle, trace.end());
+    EXPECT_EQ(std::count_if(at, idle, [](const TraceEvent& e) { return e.what == "retrace"; }), 11);
+    EXPECT_TRUE(std::all_of(at, idle, [](const TraceEvent& e) {
+        return e.what == "retrace" || dac_write(e.what).entry >= 247;
     }));
-    ASSERT_LT(time_of(idle[-1]), 19000000) << "the move must end before the snapshot";
+    ASSERT_LT(idle[-1].at_us, 19000000u) << "the move must end before the snapshot";
     // The later Enter ends the program.
-    const auto enter = std::find_if(idle, lines.end(),
-                                    [](const std::string& l) { return event_of(l) == "key 13"; });
-    ASSERT_NE(enter, lines.end());
-    EXPECT_GE(time_of(*enter), 20000000);
-    EXPECT_EQ(event_of(lines.back()), "exit 1");
-    EXPECT_EQ(event_of(lines[lines.size() - 2]), "mode 3");
+    const auto enter = find(idle, "key 13");
+    ASSERT_NE(enter, trace.end());
+    EXPECT_GE(enter->at_us, 20000000u);
+    EXPECT_EQ(trace.back().what, "exit 1");
+    EXPECT_EQ(trace[trace.size() - 2].what, "mode 3");
 
     // After one Down from the entry, the view origin is (10, 12) with the picture 19 pixels
     // down.
     const std::vector<uint8_t> snapshot = read_file(dir + "/after_move.raw");
     ASSERT_EQ(snapshot.size(), 65536u + 768u);
-    int wrong = 0;
-    std::string first_wrong;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const uint8_t want = expected_pixel(x, y, 10, 12, 0, 19);
-            const uint8_t got = snapshot[static_cast<std::size_t>(y * 320 + x)];
-            if (got != want && wrong++ == 0)
-                first_wrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                              std::to_string(got) + ", not " + std::to_string(want);
-        }
-    EXPECT_EQ(wrong, 0) << "first at " << first_wrong;
+    EXPECT_EQ(explorer_frame_mismatch(snapshot.data(), fixture_scene, {10, 0, 12, 19}), "");
     const uint8_t* dac = snapshot.data() + 65536;
     for (int l = 0; l <= 17; ++l) {
         EXPECT_EQ(dac[3 * (32 + l)], 18 - l);

@@ -40,49 +40,13 @@ class FrameHost : public TestHost {
 
 FrameHost host;
 
-int floor_div(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+// The scene as the explorer holds it: the map grid, the tile bank and the player image.
+const ExplorerScene loaded = {
+    [](int c, int r) { return int{map_grid[r * 64 + c]}; },
+    [](int code, int u, int v) { return tile_bank[code * tile_bytes + v * tile_size + u]; },
+    [](int u, int v) { return player_image[v * tile_size + u]; }};
 
-// What pixel (x, y) of a frame shows for the present view. Cell (c, r) has its top-left corner
-// at (5 + scroll_x + 20 (c - view_x - 1), scroll_y + 20 (r - view_y + 1)). A cell off the map
-// is reported through off_map and shown as colour 0.
-uint8_t expected_pixel(int x, int y, bool& off_map) {
-    if (x < 5 || x > 303) return 0;                            // side strips
-    if (x <= 7 || x >= 301 || y <= 2 || y >= 197) return 15;   // white border
-    if (x <= 25 || x >= 283 || y <= 18 || y >= 180) return 0;  // black band
-    if (x >= 145 && x <= 164 && y >= 80 && y <= 99) return player_image[(y - 80) * 20 + x - 145];
-    const int c = view_x + 1 + floor_div(x - 5 - scroll_x, 20);
-    const int r = view_y - 1 + floor_div(y - scroll_y, 20);
-    const int u = x - 5 - scroll_x - 20 * floor_div(x - 5 - scroll_x, 20);
-    const int v = y - scroll_y - 20 * floor_div(y - scroll_y, 20);
-    if (c < 0 || c >= 64 || r < 0 || r >= 64) {
-        off_map = true;
-        return 0;
-    }
-    const int code = map_grid[r * 64 + c];
-    if (code >= 100) return ((u / 4 + v / 4) % 2 == 0) ? 104 : 0;  // no such tile: checkerboard
-    return tile_bank[code * 400 + v * 20 + u];
-}
-
-// Empty when the page shows the frame of the present view, else where it first does not.
-std::string frame_mismatch(const uint8_t* page) {
-    bool off_map = false;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const uint8_t want = expected_pixel(x, y, off_map);
-            if (off_map) return "the view shows a cell off the map";
-            if (page[y * 320 + x] != want)
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                       std::to_string(page[y * 320 + x]) + ", not " + std::to_string(want);
-        }
-    return {};
-}
-
-struct View {
-    int16_t vx, sx, vy, sy;
-    bool operator==(const View&) const = default;
-};
+using View = ExplorerView;
 
 View now() {
     return {view_x, scroll_x, view_y, scroll_y};
@@ -95,9 +59,9 @@ void set_view(View v) {
     scroll_y = v.sy;
 }
 
-std::string show(View v) {
-    return "view (" + std::to_string(v.vx) + ", " + std::to_string(v.vy) + ") scroll (" +
-           std::to_string(v.sx) + ", " + std::to_string(v.sy) + ")";
+// Empty when the page shows the frame of the present view, else where it first does not.
+std::string frame_mismatch(const uint8_t* page) {
+    return explorer_frame_mismatch(page, loaded, now());
 }
 
 constexpr View entry_view{10, 0, 10, 0};
@@ -131,16 +95,17 @@ Keystroke keystroke(char k) {
     }
 }
 
-class Explorer : public testing::Test {
-  protected:
-    void SetUp() override {
+// A fresh machine holding the explorer's scene, for one test or one case of a table: every
+// tile a pattern of its own that no other tile, the checkerboard of missing tiles or the player
+// shares (a frame shows which image each cell drew), a map open everywhere, the view at the
+// entry, and a back buffer of the game's own (shutdown releases it).
+class Scene {
+  public:
+    Scene() {
         host = FrameHost();
-        power_on(host);
-        release_block(back_buffer);  // tests that set up again for each case
+        power_on(&host);
         back_buffer = allocate_block(page_bytes);
         std::memset(back_buffer, 0, page_bytes);
-        // Every tile a pattern of its own that no other tile, the checkerboard of missing
-        // tiles or the player shares: a frame shows which image each cell drew.
         for (int t = 0; t < tile_count; ++t)
             for (int p = 0; p < tile_bytes; ++p)
                 tile_bank[t * tile_bytes + p] = static_cast<uint8_t>(16 + (t * 37 + p * 11) % 230);
@@ -148,25 +113,27 @@ class Explorer : public testing::Test {
             player_image[p] = static_cast<uint8_t>(246 + p % 10);
         std::memset(map_grid, 2, sizeof map_grid);
         set_view(entry_view);
-        glow_level = glow_falling = glow_timer = menu_glow_timer = 0;
-        map_reads_outside = 0;
     }
-    void TearDown() override {
+    ~Scene() {
         release_block(back_buffer);
         back_buffer = nullptr;
         host.on_frame = nullptr;
     }
-
-    static void block(int c, int r, uint8_t code = 1) { map_grid[r * 64 + c] = code; }
-
-    // Types the keys, then Enter, into the explorer's key loop; returns the exit status.
-    static int type_into_key_loop(const std::string& keys) {
-        for (char k : keys)
-            host.keys.push_back({0, keystroke(k)});
-        host.keys.push_back({0, keystroke_enter});
-        return run_until_end([] { explorer_key_loop(); });
-    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
 };
+
+void block(int c, int r, uint8_t code = 1) {
+    map_grid[r * 64 + c] = code;
+}
+
+// Types the keys, then Enter, into the explorer's key loop; returns the exit status.
+int type_into_key_loop(const std::string& keys) {
+    for (char k : keys)
+        host.keys.push_back({0, keystroke(k)});
+    host.keys.push_back({0, keystroke_enter});
+    return run_until_end([] { explorer_key_loop(); });
+}
 
 struct Press {
     const char* what;
@@ -230,10 +197,10 @@ const Press presses[] = {
 
 }  // namespace
 
-TEST_F(Explorer, PressesEndWhereTheWorkedExamplesSay) {
+TEST(Explorer, PressesEndWhereTheWorkedExamplesSay) {
     for (const Press& p : presses) {
         SCOPED_TRACE(p.what);
-        SetUp();
+        Scene scene;
         for (auto [c, r] : p.blocked)
             block(c, r);
         set_view(p.from);
@@ -246,12 +213,11 @@ TEST_F(Explorer, PressesEndWhereTheWorkedExamplesSay) {
             return l.ends_with(" retrace");
         });
         EXPECT_EQ(retraces, 11 * moves + 64);
-        EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 1");
-        TearDown();
+        EXPECT_EQ(events(lines).back(), "exit 1");
     }
 }
 
-TEST_F(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
+TEST(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
     struct Case {
         const char* what;
         bool blocked_below;
@@ -276,7 +242,7 @@ TEST_F(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        SetUp();
+        Scene scene;
         if (k.blocked_below) block(18, 14);
         std::vector<std::pair<int16_t, int16_t>> seen;
         std::vector<std::vector<uint8_t>> frames;
@@ -293,25 +259,23 @@ TEST_F(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
             for (const auto& f : frames)
                 EXPECT_TRUE(f == frames.front());
         }
-        TearDown();
     }
 }
 
-TEST_F(Explorer, EachBlockedCodeStopsThePlayerAndNoOtherCodeDoes) {
+TEST(Explorer, EachBlockedCodeStopsThePlayerAndNoOtherCodeDoes) {
     for (int code = 0; code < 256; ++code) {
-        SetUp();
+        Scene scene;
         block(18, 14, static_cast<uint8_t>(code));
         handle_explorer_key(80);
         const View want = is_blocked(code) ? entry_view : View{10, 0, 12, 19};
         EXPECT_EQ(now(), want) << "code " << code << ": " << show(now());
-        TearDown();
     }
 }
 
 // The map left when maps.dat is missing is open everywhere; its edge stops the player as a
 // blocked cell would, with the view origin at the last place from which nothing is read off
 // the map.
-TEST_F(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
+TEST(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
     struct Case {
         const char* what;
         int16_t key;
@@ -327,7 +291,7 @@ TEST_F(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        SetUp();
+        Scene scene;
         int frames = 0;
         host.on_frame = [&] {
             if (++frames % 5 == 0) {
@@ -340,7 +304,6 @@ TEST_F(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
         handle_explorer_key(k.back_key);
         EXPECT_EQ(now(), k.back) << show(now());
         EXPECT_EQ(map_reads_outside, 0);
-        TearDown();
     }
 }
 
@@ -348,7 +311,7 @@ TEST_F(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
 // sequences. At every frame the view origin must stay where every read lands on the map, no
 // cell off the map may have been asked for, and the frame must show exactly the images of the
 // cells in view: each tile's own pattern, the checkerboard for codes 100..255.
-TEST_F(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
+TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
     enum Kind { closed, open, high_codes };
     struct Case {
         Kind kind;
@@ -357,7 +320,7 @@ TEST_F(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
     const Case cases[] = {{closed, 1}, {open, 2}, {high_codes, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed));
-        SetUp();
+        Scene scene;
         std::mt19937 random(k.seed);
         auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         const int blocked_percent = k.kind == closed ? 12 : 4;
@@ -417,12 +380,12 @@ TEST_F(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
             EXPECT_FALSE(reached_edge) << "the border, not the edge, keeps the player in";
         else
             EXPECT_TRUE(reached_edge) << "the walk never reached the edge of the map";
-        TearDown();
     }
 }
 
 // The net under the edge rule: a cell off the map is counted and not read.
-TEST_F(Explorer, CellsOffTheMapAreCountedNotRead) {
+TEST(Explorer, CellsOffTheMapAreCountedNotRead) {
+    Scene scene;
     for (View v : {View{-1, 0, 1, 0}, View{49, 19, 56, 19}}) {
         set_view(v);
         explorer_step();
@@ -461,7 +424,7 @@ std::vector<uint8_t> pattern(std::size_t size, int seed) {
 
 }  // namespace
 
-TEST_F(Explorer, EntryLoadsPlayerTilesAndMapRampsTheBluesAndShowsTheFirstFrame) {
+TEST(Explorer, EntryLoadsPlayerTilesAndMapRampsTheBluesAndShowsTheFirstFrame) {
     struct Case {
         const char* what;
         bool with_maps, with_tiles;
@@ -469,7 +432,7 @@ TEST_F(Explorer, EntryLoadsPlayerTilesAndMapRampsTheBluesAndShowsTheFirstFrame) 
     for (const Case& k : {Case{"all files", true, true}, Case{"no maps.dat", false, true},
                           Case{"no tile.dat", true, false}}) {
         SCOPED_TRACE(k.what);
-        SetUp();
+        Scene scene;
         const std::string dir = test_dir("explorer_entry");
         const auto menu = pattern(100 * tile_bytes, 1);
         const auto tiles = pattern(100 * tile_bytes, 2);
@@ -484,10 +447,10 @@ TEST_F(Explorer, EntryLoadsPlayerTilesAndMapRampsTheBluesAndShowsTheFirstFrame) 
         std::memset(back_buffer, 77, page_bytes);  // the side strips come from the clear
         set_view({3, 7, 4, 9});
         scroll_x = scroll_y = 0;
-        std::vector<std::string> lines;
+        std::vector<std::string> ev;
         {
             InFolder in(dir);
-            lines = traced([] { enter_map_explorer(); });
+            ev = events(traced([] { enter_map_explorer(); }));
         }
         EXPECT_TRUE(std::equal(player_image, player_image + tile_bytes, menu.begin() + 4000));
         if (k.with_tiles)
@@ -501,29 +464,27 @@ TEST_F(Explorer, EntryLoadsPlayerTilesAndMapRampsTheBluesAndShowsTheFirstFrame) 
                 std::all_of(map_grid, map_grid + map_cells, [](uint8_t c) { return c == 2; }));
         EXPECT_EQ(now(), entry_view);
         // The ramp of entries 32..49 comes before the first frame.
-        ASSERT_EQ(lines.size(), 19u);
+        ASSERT_EQ(ev.size(), 19u);
         for (int l = 0; l <= 17; ++l) {
-            EXPECT_EQ(lines[static_cast<std::size_t>(l)],
-                      "0 dac " + std::to_string(32 + l) + " " + std::to_string(18 - l) + " " +
-                          std::to_string(25 - l) + " " + std::to_string(55 - l));
+            EXPECT_EQ(ev[static_cast<std::size_t>(l)], dac_event(32 + l, 18 - l, 25 - l, 55 - l));
             EXPECT_EQ(pc.dac[32 + l][2], 55 - l);
         }
-        EXPECT_EQ(lines[18].substr(lines[18].find(' ')), " retrace");
+        EXPECT_EQ(ev[18], "retrace");
+        EXPECT_EQ(pc.now_us, retrace_start_us(1));
         EXPECT_EQ(ramp_index, 50);
         EXPECT_EQ(ramp_level, 18);
         EXPECT_EQ(frame_mismatch(screen), "");
         // The glow goes on from the level the ramp left.
-        const auto move = traced([] { handle_explorer_key(80); });
-        const auto first_glow = std::find_if(move.begin(), move.end(), [](const std::string& l) {
-            return l.find(" dac 247 ") != std::string::npos;
+        const auto move = traced_events([] { handle_explorer_key(80); });
+        const auto first_glow = std::find_if(move.begin(), move.end(), [](const std::string& e) {
+            return e.starts_with("dac 247 ");
         });
         ASSERT_NE(first_glow, move.end());
-        EXPECT_EQ(first_glow->substr(first_glow->find(' ')), " dac 247 18 18 18");
-        TearDown();
+        EXPECT_EQ(*first_glow, dac_event(247, 18, 18, 18));
     }
 }
 
-TEST_F(Explorer, IdleGlowStepsWhenItsCounterEqualsThirty) {
+TEST(Explorer, IdleGlowStepsWhenItsCounterEqualsThirty) {
     struct Case {
         const char* what;
         int16_t timer;
@@ -532,12 +493,10 @@ TEST_F(Explorer, IdleGlowStepsWhenItsCounterEqualsThirty) {
     for (const Case& k : {Case{"from 0", 0, 30}, Case{"from 29", 29, 1},
                           Case{"left at 520 by the title", 520, -1}}) {
         SCOPED_TRACE(k.what);
-        SetUp();
+        Scene scene;
         glow_timer = k.timer;
         host.keys = {{200000, keystroke_down}, {1000000, keystroke_enter}};
-        std::vector<std::string> ev;
-        for (const std::string& l : traced([] { run_until_end([] { explorer_key_loop(); }); }))
-            ev.push_back(l.substr(l.find(' ') + 1));
+        const auto ev = traced_events([] { run_until_end([] { explorer_key_loop(); }); });
         const auto is_glow = [](const std::string& e) { return e.starts_with("dac 247 "); };
         const auto key_0 = std::find(ev.begin(), ev.end(), "key 0");
         ASSERT_NE(key_0, ev.end());
@@ -557,6 +516,5 @@ TEST_F(Explorer, IdleGlowStepsWhenItsCounterEqualsThirty) {
             EXPECT_EQ(std::count(at, next, "delay 1"), 30);
             at = next;
         }
-        TearDown();
     }
 }

@@ -16,79 +16,8 @@
 
 namespace {
 
-// The font as designed: each glyph's pixels row by row from the pen's row downward, each row
-// from the pen's column rightward, "#" plotted and "." untouched, rows and columns the glyph
-// never reaches left out at the bottom and right. Letters are listed once, as capitals.
-struct GlyphCase {
-    char ch;
-    int16_t advance;
-    const char* pixels;
-};
-const GlyphCase font_table[] = {
-    {' ', 5, ""},
-    {'!', 5, ".# .# .# .. .#"},
-    {'%', 5, "#.# ..# .#. #.. #.#"},
-    {'(', 5, ".# #. #. #. .#"},
-    {')', 5, ".#. ..# ..# ..# .#."},
-    {'*', 5, "#.# .#. ### .#. #.#"},
-    {'+', 5, "... .#. ### .#."},
-    {',', 5, "... ... ... ... ..# ..# .#."},
-    {'-', 5, "... ... ###"},
-    {'.', 5, "... ... ... ... ..#"},
-    {'/', 5, "..# ..# .#. #.. #.."},
-    {'0', 5, "### #.# #.# #.# ###"},
-    {'1', 5, ".# ## .# .# .#"},
-    {'2', 5, ".#. #.# .#. #.. ###"},
-    {'3', 5, "### ..# .## ..# ###"},
-    {'4', 5, "#.# #.# ### ..# ..#"},
-    {'5', 5, "### #.. ### ..# ###"},
-    {'6', 5, "### #.. ### #.# ###"},
-    {'7', 5, "### ..# .#. #.. #.."},
-    {'8', 5, "### #.# ### #.# ###"},
-    {'9', 5, "### #.# ### ..# ..#"},
-    {'?', 5, "..### .#..# ...#. ..... ...#."},
-    {'A', 5, "### #.# ### #.# #.#"},
-    {'B', 5, "### #.# ##. #.# ###"},
-    {'C', 5, ".## #.. #.. #.. .##"},
-    {'D', 5, "##. #.# #.# #.# ##."},
-    {'E', 5, "### #.. ##. #.. ###"},
-    {'F', 5, "### #.. ##. #.. #.."},
-    {'G', 5, "### #.. #.# #.# ###"},
-    {'H', 5, "#.# #.# ### #.# #.#"},
-    {'I', 5, "### .#. .#. .#. ###"},
-    {'J', 5, "### .#. .#. .#. ##."},
-    {'K', 5, "#.# #.# ##. #.# #.#"},
-    {'L', 5, "#.. #.. #.. #.. ###"},
-    {'M', 7, "#...# ##.## #.#.# #...# #...#"},
-    {'N', 7, "#...# #...# ##..# #.#.# #..##"},
-    {'O', 5, "### #.# #.# #.# ###"},
-    {'P', 5, "### #.# ### #.. #.."},
-    {'Q', 5, "### #.# #.# ##. ..#"},
-    {'R', 5, "### #.# ### ##. #.#"},
-    {'S', 5, ".## #.. ### ..# ##."},
-    {'T', 5, "### .#. .#. .#. .#."},
-    {'U', 5, "#.# #.# #.# #.# ###"},
-    {'V', 5, "#.# #.# #.# #.# .#."},
-    {'W', 7, "#...# #...# #...# #.#.# .#.#."},
-    {'X', 5, "#.# .#. .#. #.# #.#"},
-    {'Y', 5, "#.# #.# .#. .#. .#."},
-    {'Z', 5, "### ..# .#. #.. ###"},
-    {'[', 5, "## #. #. #. ##"},
-    {']', 5, ".## ..# ..# ..# .##"},
-};
-
-bool in_font_table(int ch) {
-    if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-    return std::any_of(std::begin(font_table), std::end(font_table),
-                       [&](const GlyphCase& g) { return static_cast<uint8_t>(g.ch) == ch; });
-}
-
 // Neither 0 nor any colour the tests draw in, so an untouched byte is told from a plotted one.
 constexpr uint8_t background = 3;
-
-std::vector<uint8_t> window() {
-    return std::vector<uint8_t>(std::begin(screen), std::end(screen));
-}
 
 // What changed in the window since before, seen from the cell corner (x0, y0), in the font
 // table's notation. Bytes that changed to another colour than colour, or far from the cell, are
@@ -119,20 +48,6 @@ std::string changed_pixels(const std::vector<uint8_t>& before, int x0, int y0, u
     return out;
 }
 
-// The whole window compared, with the first difference spelled out.
-::testing::AssertionResult same_window(const std::vector<uint8_t>& got,
-                                       const std::vector<uint8_t>& want) {
-    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
-    if (g == got.end()) return ::testing::AssertionSuccess();
-    const long offset = g - got.begin();
-    long differ = 0;
-    for (std::size_t i = 0; i < got.size(); ++i)
-        differ += got[i] != want[i];
-    return ::testing::AssertionFailure()
-           << differ << " bytes differ, the first at offset " << offset << " (x " << offset % 320
-           << ", y " << offset / 320 << "): " << int{*g} << " instead of " << int{*w};
-}
-
 struct Cell {
     char ch;
     int16_t x, y, colour;
@@ -143,7 +58,7 @@ class Font : public ::testing::Test {
     void SetUp() override { fresh(); }
 
     void fresh() {
-        power_on(host);
+        power_on(&host);
         std::memset(screen, background, sizeof screen);
         set_pen_position(0, 0);
         set_pen_colour(0);
@@ -157,7 +72,7 @@ class Font : public ::testing::Test {
             set_pen_colour(c.colour);
             draw_glyph(static_cast<uint8_t>(c.ch));
         }
-        return window();
+        return window_now();
     }
 
     // Cells for these characters side by side from (x, y), 5 pixels apart.
@@ -174,13 +89,13 @@ class Font : public ::testing::Test {
 };
 
 TEST_F(Font, EveryGlyphDrawsItsTablePixelsAndMovesOnByItsAdvance) {
-    for (const GlyphCase& g : font_table) {
+    for (const GlyphShape& g : font_glyphs) {
         std::vector<char> forms{g.ch};
         if (g.ch >= 'A' && g.ch <= 'Z') forms.push_back(static_cast<char>(g.ch - 'A' + 'a'));
         for (const char ch : forms) {
             SCOPED_TRACE(std::string("glyph '") + ch + "'");
             fresh();
-            const std::vector<uint8_t> before = window();
+            const std::vector<uint8_t> before = window_now();
             set_pen_position(100, 50);
             set_pen_colour(9);
             draw_glyph(static_cast<uint8_t>(ch));
@@ -192,10 +107,10 @@ TEST_F(Font, EveryGlyphDrawsItsTablePixelsAndMovesOnByItsAdvance) {
 }
 
 TEST_F(Font, CharactersWithoutAGlyphDrawNothingAndTakeNoRoom) {
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     set_pen_colour(9);
     for (int ch = 0; ch < 256; ++ch) {
-        if (in_font_table(ch)) continue;
+        if (glyph_shape(static_cast<uint8_t>(ch))) continue;
         SCOPED_TRACE("character " + std::to_string(ch));
         set_pen_position(100, 50);
         draw_glyph(static_cast<uint8_t>(ch));
@@ -208,7 +123,7 @@ TEST_F(Font, CharactersWithoutAGlyphDrawNothingAndTakeNoRoom) {
     set_pen_position(40, 20);
     draw_text("A:B'{\301C}");
     EXPECT_EQ(pen_x, 55);
-    const std::vector<uint8_t> drawn = window();
+    const std::vector<uint8_t> drawn = window_now();
     EXPECT_TRUE(same_window(drawn, glyphs_at(row_of("ABC", 40, 20, 9))));
 }
 
@@ -230,20 +145,20 @@ TEST_F(Font, StrokesPlotAfterEveryStepButNotWhereTheyStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        std::vector<uint8_t> expected = window();
+        std::vector<uint8_t> expected = window_now();
         for (const Point& p : c.plotted)
             expected[static_cast<std::size_t>(p.y * 320 + p.x)] = 9;
         set_pen_position(10, 10);
         set_pen_colour(9);
         c.stroke(3);
-        EXPECT_TRUE(same_window(window(), expected));
+        EXPECT_TRUE(same_window(window_now(), expected));
         EXPECT_EQ(pen_x, c.plotted[2].x);
         EXPECT_EQ(pen_y, c.plotted[2].y);
     }
 }
 
 TEST_F(Font, StrokesOfNoStepsDoNothing) {
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     set_pen_colour(9);
     for (void (*stroke)(int16_t) : {stroke_right, stroke_left, stroke_down, stroke_up}) {
         for (const int16_t n : {int16_t{0}, int16_t{-2}, int16_t{-32768}}) {
@@ -252,7 +167,7 @@ TEST_F(Font, StrokesOfNoStepsDoNothing) {
             stroke(n);
             ASSERT_EQ(pen_x, 10);
             ASSERT_EQ(pen_y, 10);
-            ASSERT_TRUE(same_window(window(), before));
+            ASSERT_TRUE(same_window(window_now(), before));
         }
     }
 }
@@ -273,17 +188,17 @@ TEST_F(Font, PlotsWrapInsideTheVideoWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE("from (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
         fresh();
-        std::vector<uint8_t> expected = window();
+        std::vector<uint8_t> expected = window_now();
         expected[static_cast<std::size_t>(c.offset)] = 9;
         set_pen_position(c.x, c.y);
         set_pen_colour(9);
         c.stroke(1);
-        EXPECT_TRUE(same_window(window(), expected));
+        EXPECT_TRUE(same_window(window_now(), expected));
     }
 }
 
 TEST_F(Font, PlotsTakeTheLowByteOfThePenColour) {
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     for (const auto& [pen, index] :
          {std::pair<int16_t, uint8_t>{271, 15}, {-1, 255}, {256, 0}, {0x1234, 0x34}}) {
         SCOPED_TRACE("pen_colour " + std::to_string(pen));
@@ -297,22 +212,22 @@ TEST_F(Font, PlotsTakeTheLowByteOfThePenColour) {
 }
 
 TEST_F(Font, CommaReachesRowSixAndMIsThirteenPixelsSevenWide) {
-    std::vector<uint8_t> expected = window();
+    std::vector<uint8_t> expected = window_now();
     for (const int offset : {64 * 320 + 42, 65 * 320 + 42, 66 * 320 + 41})
         expected[static_cast<std::size_t>(offset)] = 9;
     set_pen_position(40, 60);
     set_pen_colour(9);
     draw_glyph(',');
-    EXPECT_TRUE(same_window(window(), expected));
+    EXPECT_TRUE(same_window(window_now(), expected));
     EXPECT_EQ(pen_x, 45);
     EXPECT_EQ(pen_y, 60);
 
     fresh();
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     set_pen_position(100, 100);
     set_pen_colour(9);
     draw_glyph('M');
-    const std::vector<uint8_t> after = window();
+    const std::vector<uint8_t> after = window_now();
     EXPECT_EQ(std::count(after.begin(), after.end(), 9), 13);
     EXPECT_EQ(std::inner_product(after.begin(), after.end(), before.begin(), 0, std::plus<>(),
                                  std::not_equal_to<>()),
@@ -328,7 +243,7 @@ TEST_F(Font, TextDrawsGlyphAfterGlyphEachWhereTheLastLeftThePen) {
     EXPECT_EQ(pen_x, 30 + 7 + 5 + 7 + 5 + 5 + 5);
     EXPECT_EQ(pen_y, 40);
     EXPECT_EQ(pen_colour, 9);
-    const std::vector<uint8_t> drawn = window();
+    const std::vector<uint8_t> drawn = window_now();
     EXPECT_TRUE(same_window(drawn, glyphs_at({{'M', 30, 40, 9},
                                               {'o', 37, 40, 9},
                                               {'w', 42, 40, 9},
@@ -337,11 +252,11 @@ TEST_F(Font, TextDrawsGlyphAfterGlyphEachWhereTheLastLeftThePen) {
 
     // Nothing to draw: neither pixels nor a move.
     fresh();
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     set_pen_position(30, 40);
     draw_text("");
     draw_text(nullptr);
-    EXPECT_TRUE(same_window(window(), before));
+    EXPECT_TRUE(same_window(window_now(), before));
     EXPECT_EQ(pen_x, 30);
     EXPECT_EQ(pen_y, 40);
 }
@@ -363,7 +278,7 @@ TEST_F(Font, NumbersDrawTheirDigitsFromTheTopWithoutLeadingZeros) {
         set_pen_position(10, 10);
         set_pen_colour(9);
         draw_number(c.n);
-        const std::vector<uint8_t> drawn = window();
+        const std::vector<uint8_t> drawn = window_now();
         const int16_t end_x = pen_x, end_y = pen_y;
         EXPECT_TRUE(same_window(drawn, glyphs_at(row_of(c.digits, 10, 10, 9))));
         EXPECT_EQ(end_x, 10 + 5 * static_cast<int>(std::strlen(c.digits)));
@@ -376,7 +291,7 @@ TEST_F(Font, NumbersDoNotCarryAnythingOverToTheNext) {
     set_pen_colour(9);
     draw_number(1000);
     draw_number(5);
-    const std::vector<uint8_t> drawn = window();
+    const std::vector<uint8_t> drawn = window_now();
     EXPECT_TRUE(same_window(drawn, glyphs_at(row_of("10005", 10, 10, 9))));
 }
 
@@ -388,17 +303,17 @@ TEST_F(Font, ShadowedNumberTakesItsShadowFromThePenColour) {
     EXPECT_EQ(pen_x, 30);
     EXPECT_EQ(pen_y, 30);
     // The shadow first, so the number wins where the two meet.
-    const std::vector<uint8_t> drawn = window();
+    const std::vector<uint8_t> drawn = window_now();
     EXPECT_TRUE(same_window(
         drawn,
         glyphs_at({{'4', 21, 31, 8}, {'2', 26, 31, 8}, {'4', 20, 30, 15}, {'2', 25, 30, 15}})));
 
     fresh();
-    const std::vector<uint8_t> before = window();
+    const std::vector<uint8_t> before = window_now();
     set_pen_position(20, 30);
     set_pen_colour(8);
     draw_number_shadowed(0, 15);
-    EXPECT_TRUE(same_window(window(), before));
+    EXPECT_TRUE(same_window(window_now(), before));
     EXPECT_EQ(pen_colour, 8);
     EXPECT_EQ(pen_x, 20);
 }
@@ -410,7 +325,7 @@ TEST_F(Font, ShadowedTextTakesBothColoursFromItsArguments) {
     EXPECT_EQ(pen_colour, 7);
     EXPECT_EQ(pen_x, 60);
     EXPECT_EQ(pen_y, 60);
-    const std::vector<uint8_t> drawn = window();
+    const std::vector<uint8_t> drawn = window_now();
     EXPECT_TRUE(same_window(
         drawn,
         glyphs_at({{'H', 51, 61, 8}, {'i', 56, 61, 8}, {'H', 50, 60, 15}, {'i', 55, 60, 15}})));

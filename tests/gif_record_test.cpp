@@ -121,8 +121,7 @@ std::vector<std::string> files_in(const std::string& dir) {
 class GifRecording : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc_reset(nullptr, 0);
-        set_video_mode(mode_graphics);
+        power_on(nullptr);
         dir_ = test_dir(std::string("gif_") +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         path_ = dir_ + "/run.gif";

@@ -107,8 +107,7 @@ TEST(ScriptedHost, SnapshotShowsTheStateAtTheStartOfTheWaitThatReachesItsTime) {
     HostOptions options;
     options.snapshots_at = {{1500, dir + "/a.raw"}, {3000, dir + "/b.raw"}};
     ScriptedHost host(options);
-    pc_reset(&host, 0);
-    set_video_mode(mode_graphics);
+    power_on(&host);
     screen[0] = 7;
     delay_ms(1);  // to 1000: nothing due yet
     screen[0] = 9;
@@ -134,7 +133,7 @@ TEST(ScriptedHost, KeysBeyondAFullBufferAreLost) {
         options.keys.push_back({0, {static_cast<uint8_t>('a' + i), 0}});
     options.keys.push_back({2000, {'z', 0}});
     ScriptedHost host(options);
-    pc_reset(&host, 0);
+    power_on(&host, mode_text);
     EXPECT_TRUE(key_pressed());
     EXPECT_EQ(pc.key_count, 15);
     std::string typed;

@@ -34,7 +34,7 @@ constexpr uint8_t guard_byte = 0xA5;
 class Pages : public ::testing::Test {
   protected:
     void SetUp() override {
-        power_on(host);
+        power_on(&host);
         std::fill(block.begin(), block.end(), 0);
         std::fill(block.begin() + page_bytes, block.end(), guard_byte);
         back_buffer = block.data();

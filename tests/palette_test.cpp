@@ -27,14 +27,6 @@ std::vector<Rgb> all_entries() {
     return out;
 }
 
-// The events of trace lines, without their times.
-std::vector<std::string> events(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines)
-        out.push_back(line.substr(line.find(' ') + 1));
-    return out;
-}
-
 // The retrace wait, then one DAC write per entry from first to 255 in ascending order.
 void expect_one_wait_then_entries(const std::vector<std::string>& lines, int first) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(1 + 256 - first));
@@ -46,12 +38,7 @@ void expect_one_wait_then_entries(const std::vector<std::string>& lines, int fir
 
 class Palettes : public ::testing::Test {
   protected:
-    void SetUp() override {
-        power_on(host);
-        resume_palette = {};
-        base_palette = {};
-        glow_level = glow_falling = glow_timer = menu_glow_timer = 0;
-    }
+    void SetUp() override { power_on(&host); }
     void TearDown() override { pc.host = nullptr; }
     TestHost host;
 };
@@ -217,8 +204,7 @@ TEST_F(Palettes, GlowStepWritesTheNineEntriesForItsLevel) {
         std::vector<std::string> expected;
         for (int k = 0; k < 9; ++k) {
             const Rgb& e = c.entries[k];
-            expected.push_back("dac " + std::to_string(247 + k) + " " + std::to_string(e.r) + " " +
-                               std::to_string(e.g) + " " + std::to_string(e.b));
+            expected.push_back(dac_event(247 + k, e));
             EXPECT_EQ(dac_of(247 + k), e) << "level " << c.level << " entry " << 247 + k;
         }
         EXPECT_EQ(lines, expected) << "level " << c.level;  // in order, no retrace wait

@@ -11,7 +11,7 @@ namespace {
 
 class Pc : public ::testing::Test {
   protected:
-    void SetUp() override { power_on(host); }
+    void SetUp() override { power_on(&host); }
     void TearDown() override { pc.host = nullptr; }
     TestHost host;
 };
@@ -248,7 +248,7 @@ TEST(PcRandom, SeedIsClockSecondsPlusElapsedVirtualSecondsLow16Bits) {
     };
     TestHost host;
     for (const auto& c : cases) {
-        pc_reset(&host, c.clock_seconds);
+        power_on(&host, mode_text, c.clock_seconds);
         pc.now_us = c.now_us;
         const auto lines = traced([] { seed_random(); });
         EXPECT_EQ(lines, std::vector<std::string>{std::to_string(c.now_us) + " seed " +
@@ -268,7 +268,7 @@ TEST(PcRandom, ScaledDrawsFollowTheClassicGenerator) {
                  {32767, 5626}, {1, 0},    {2, 0},    {1000, 494}, {1000, 124}};
     TestHost host;
     for (int round = 0; round < 2; ++round) {  // the same seed repeats the same numbers
-        pc_reset(&host, 1);
+        power_on(&host, mode_text, 1);
         seed_random();
         for (const auto& d : draws)
             EXPECT_EQ(random_scaled(d.n), d.result) << "n " << d.n << " round " << round;
@@ -278,7 +278,7 @@ TEST(PcRandom, ScaledDrawsFollowTheClassicGenerator) {
 
 TEST(PcRandom, ScaledDrawsStayBelowN) {
     TestHost host;
-    pc_reset(&host, 12345);
+    power_on(&host, mode_text, 12345);
     seed_random();
     for (const int16_t n : {150, 200, 500, 1000}) {
         std::vector<bool> seen(n);

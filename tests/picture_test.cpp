@@ -502,7 +502,7 @@ class WindowPictureTest : public ::testing::Test {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("picture", 0, 0, 960, 720, SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        power_on(host_);
+        power_on(&host_);
         for (int i = 0; i < page_bytes; ++i)
             pc.video[i] = static_cast<uint8_t>((i % 320 / 7 + i / 320 / 5 * 3) % 200);
     }

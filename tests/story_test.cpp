@@ -102,23 +102,10 @@ TEST(StoryText, EveryLineHasItsPlaceLengthAndOnlyDrawableCharacters) {
     }
 }
 
-// Copies the screen as it stands at each requested time: at the start of the wait during which
-// the clock reaches it.
-class WatchingHost : public TestHost {
-  public:
-    std::vector<uint64_t> at_us;
-    std::vector<std::vector<uint8_t>> screens;
-    void on_wait(uint64_t until_us) override {
-        while (screens.size() < at_us.size() && until_us >= at_us[screens.size()])
-            screens.emplace_back(screen, screen + page_bytes);
-        TestHost::on_wait(until_us);
-    }
-};
-
 class Story : public testing::Test {
   protected:
     void SetUp() override {
-        power_on(host);
+        power_on(&host);
         back_buffer = allocate_block(page_bytes);
         // A title picture of every colour, and a palette with levels from 0 to 63.
         for (int i = 0; i < page_bytes; ++i)
@@ -146,33 +133,27 @@ class Story : public testing::Test {
     // wipes, and the fade steps before the first tick and after the last wipe.
     void play() {
         start_us = pc.now_us;
-        const auto lines = traced([] { play_story(); });
+        const auto trace = timed_events(traced([] { play_story(); }));
         std::vector<std::string> ev;
-        std::vector<uint64_t> times;
-        for (const std::string& line : lines) {
-            times.push_back(std::stoull(line.substr(0, line.find(' '))));
-            ev.push_back(line.substr(line.find(' ') + 1));
-        }
+        for (const TraceEvent& e : trace)
+            ev.push_back(e.what);
         wipe_pattern_ok = true;
         for (std::size_t i = 0; i < ev.size(); ++i) {
             if (ev[i] == "retrace") {
                 // A fade step: the retrace, then all 256 entries.
                 ++(wipes.empty() && ticks == 0 ? fades_before : fades_after);
                 i += 256;
-            } else if (ev[i] == "dac 15 63 63 63") {
-                wipes.push_back({ticks, times[i]});
+            } else if (ev[i] == white) {
+                wipes.push_back({ticks, trace[i].at_us});
                 // 53 steps from white down to level 11, 10 ms apart, the picture, white again.
                 if (i + 107 >= ev.size()) {
                     wipe_pattern_ok = false;
                     break;
                 }
-                for (int k = 0; k <= 52; ++k) {
-                    const std::string level = std::to_string(63 - k);
-                    wipe_pattern_ok &=
-                        ev[i + 2 * k] == "dac 15 " + level + " " + level + " " + level &&
-                        ev[i + 2 * k + 1] == "delay 10";
-                }
-                wipe_pattern_ok &= ev[i + 106] == "retrace" && ev[i + 107] == "dac 15 63 63 63";
+                for (int k = 0; k <= 52; ++k)
+                    wipe_pattern_ok &= ev[i + 2 * k] == dac_event(15, 63 - k, 63 - k, 63 - k) &&
+                                       ev[i + 2 * k + 1] == "delay 10";
+                wipe_pattern_ok &= ev[i + 106] == "retrace" && ev[i + 107] == white;
                 i += 107;
             } else if (ev[i] == "delay 10") {
                 ++ticks;
@@ -194,6 +175,9 @@ class Story : public testing::Test {
         std::copy(saved.begin(), saved.end(), screen);
         return out;
     }
+    static std::vector<uint8_t> page_of(const WatchingHost::Sight& sight) {
+        return {sight.window.begin(), sight.window.begin() + page_bytes};
+    }
     void expect_palette_back() {
         for (int i = 0; i < 256; ++i)
             for (int c = 0; c < 3; ++c) {
@@ -213,6 +197,7 @@ class Story : public testing::Test {
         return v;
     }
 
+    const std::string white = dac_event(15, 63, 63, 63);
     WatchingHost host;
     uint8_t start_dac[256][3];
     std::vector<uint8_t> picture;
@@ -249,12 +234,12 @@ TEST_F(Story, EachPageShowsItsLinesInWhiteOverTheDimmedPicture) {
     for (uint64_t ms : at_ms)
         host.at_us.push_back(start_us + ms * 1000);
     play();
-    ASSERT_EQ(host.screens.size(), at_ms.size());
+    ASSERT_EQ(host.seen.size(), at_ms.size());
     const StoryLine heading = {100, 100, story_heading};
-    EXPECT_TRUE(host.screens[0] == picture_with(&heading, 1)) << "the heading";
+    EXPECT_TRUE(same_window(page_of(host.seen[0]), picture_with(&heading, 1))) << "the heading";
     for (int p = 0; p < story_page_count; ++p)
-        EXPECT_TRUE(host.screens[static_cast<std::size_t>(p) + 1] ==
-                    picture_with(story_pages[p].lines, story_pages[p].line_count))
+        EXPECT_TRUE(same_window(page_of(host.seen[static_cast<std::size_t>(p) + 1]),
+                                picture_with(story_pages[p].lines, story_pages[p].line_count)))
             << "page " << p + 1;
 }
 

@@ -147,7 +147,7 @@ class TileDrawing : public ::testing::Test {
     void SetUp() override { reset(); }
     // Mode 13h, both pages at the background colour, every bank entry a different pattern.
     void reset() {
-        power_on(host);
+        power_on(&host);
         std::fill(block.begin(), block.begin() + page_bytes, background);
         std::fill(block.begin() + page_bytes, block.end(), guard_byte);
         back_buffer = block.data();

@@ -28,14 +28,6 @@ std::vector<Rgb> dac_range(int first, int last) {
     return v;
 }
 
-// The trace of fn without the times.
-std::vector<std::string> events(const std::function<void()>& fn) {
-    std::vector<std::string> out;
-    for (const std::string& line : traced(fn))
-        out.push_back(line.substr(line.find(' ') + 1));
-    return out;
-}
-
 long count_of(const std::vector<std::string>& ev, const std::string& what) {
     return std::count(ev.begin(), ev.end(), what);
 }
@@ -96,25 +88,9 @@ Rgb wave_end_state(int code, int j) {
     return wave_levels(code, 2 * j - 16);
 }
 
-std::string dac_event(int entry, Rgb levels) {
-    return "dac " + std::to_string(entry) + " " + std::to_string(levels.r) + " " +
-           std::to_string(levels.g) + " " + std::to_string(levels.b);
-}
-
 class Title : public testing::Test {
   protected:
-    void SetUp() override {
-        host = TestHost();
-        power_on(host);
-        std::fill(std::begin(tile_bank), std::end(tile_bank), 0);
-        fast_effects = 0;
-        title_ticks = 0;
-        flicker_tick = flicker_count = flicker_threshold = 0;
-        glow_level = glow_falling = glow_timer = menu_glow_timer = 0;
-        ramp_index = 0;
-        pen_colour = 0;
-        menu_choice = 0;
-    }
+    void SetUp() override { power_on(&host); }
     // Gives the line colours a known state that no sweep leaves.
     void mark_line_colours() {
         for (int i = 16; i <= 29; ++i)
@@ -129,7 +105,7 @@ class Title : public testing::Test {
 // The title palette
 
 TEST_F(Title, PaletteRampsHoldTheTableLevels) {
-    const auto ev = events([] { build_title_palette(); });
+    const auto ev = traced_events([] { build_title_palette(); });
     EXPECT_EQ(ev.size(), 198u);  // entries 50..247, no waits
     // The light blue ramp, exactly as the 64-bit arithmetic left it.
     const int light_blue[18][3] = {
@@ -160,6 +136,52 @@ TEST_F(Title, PaletteRampsHoldTheTableLevels) {
     EXPECT_EQ(ramp_level, 0);
 }
 
+// Every entry of every ramp from its rule, written once each, in ascending order, without a
+// wait: k counts from 0 at a ramp's first entry.
+TEST_F(Title, PaletteWritesEveryRampEntryByItsRule) {
+    // A level a + b k / d, truncated toward zero.
+    struct Level {
+        int a, b, d = 1;
+        int at(int k) const { return a + b * k / d; }
+    };
+    const struct {
+        int first, count;
+        Level red, green, blue;
+    } ramps[] = {
+        {50, 18, {18, -1}, {55, -1}, {20, -1}},   // green
+        {68, 18, {33, -1}, {40, -1}, {55, -1}},   // blue
+        {86, 18, {55, -1}, {18, -1}, {18, -1}},   // red
+        {104, 18, {63, -1, 2}, {10, 2}, {0, 0}},  // orange to yellow
+        {122, 18, {35, -1}, {25, -1}, {18, -1}},  // brown
+        {140, 18, {30, -1}, {30, -1}, {30, -1}},  // grey
+        {176, 18, {18, -1}, {40, -1}, {18, -1}},  // dark green
+        {194, 18, {63, -2}, {53, -2}, {34, -2}},  // gold
+        {212, 9, {63, 0}, {57, -1}, {16, -1}},    // yellow, its red held where 71 - k overshoots
+        {221, 9, {63, -1}, {49, -1}, {8, -1}},    // orange
+        {230, 18, {43, -2}, {40, -2}, {50, -2}},  // violet grey
+    };
+    // The light blue ramp steps by 1.8 and its levels are given as the arithmetic left them.
+    const Rgb light_blue[18] = {
+        {33, 57, 63}, {31, 55, 61}, {29, 53, 59}, {27, 51, 57}, {25, 49, 55}, {23, 47, 53},
+        {22, 46, 52}, {20, 44, 50}, {18, 42, 48}, {16, 40, 46}, {14, 38, 44}, {13, 37, 43},
+        {11, 35, 41}, {9, 33, 39},  {7, 31, 37},  {5, 29, 35},  {4, 28, 34},  {2, 26, 32}};
+    std::map<int, Rgb> levels;
+    for (int k = 0; k < 18; ++k)
+        levels[158 + k] = light_blue[k];
+    for (const auto& ramp : ramps)
+        for (int k = 0; k < ramp.count; ++k)
+            levels[ramp.first + k] = {ramp.red.at(k), ramp.green.at(k), ramp.blue.at(k)};
+    ASSERT_EQ(levels.size(), 198u);
+    ASSERT_EQ(levels.begin()->first, 50);
+    ASSERT_EQ(levels.rbegin()->first, 247);
+    std::vector<std::string> want;
+    for (const auto& [entry, rgb] : levels)
+        want.push_back(dac_event(entry, rgb));
+    EXPECT_EQ(traced_events([] { build_title_palette(); }), want);
+    for (const auto& [entry, rgb] : levels)
+        EXPECT_EQ(dac(entry), rgb) << "entry " << entry;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Palette effects
 
@@ -170,7 +192,7 @@ TEST_F(Title, ColourSweepsEndInTheirStatesWithOrWithoutTheirWait) {
             mark_line_colours();
             fast_effects = static_cast<int16_t>(fast);
             const uint64_t start = pc.now_us;
-            const auto ev = events([&] { palette_sweep(static_cast<int16_t>(code)); });
+            const auto ev = traced_events([&] { palette_sweep(static_cast<int16_t>(code)); });
             EXPECT_EQ(dac_range(16, 29), sweep_end_state(code));
             EXPECT_EQ(count_of(ev, "delay 1"), fast ? 0 : 14 * 40);
             EXPECT_EQ(pc.now_us - start, fast ? 0u : 560000u);
@@ -180,7 +202,7 @@ TEST_F(Title, ColourSweepsEndInTheirStatesWithOrWithoutTheirWait) {
 
 TEST_F(Title, ColourSweepWritesLevelsInEightBits) {
     // Code 3 on entry 29 at j = 56: 2 * 29 * 56 = 3248, written as its low byte 176.
-    const auto ev = events([] { palette_sweep(3); });
+    const auto ev = traced_events([] { palette_sweep(3); });
     EXPECT_EQ(ev[0], "dac 16 0 0 32");  // 2 * 16 * 17 = 544
     EXPECT_EQ(ev[ev.size() - 2], "dac 29 0 0 176");
 }
@@ -191,7 +213,7 @@ TEST_F(Title, WaveSweepsRunAlongEntries17To29AndAlwaysWait) {
         mark_line_colours();
         fast_effects = 1;  // the waves wait whatever the flag says
         const uint64_t start = pc.now_us;
-        const auto ev = events([&] { palette_sweep(static_cast<int16_t>(code)); });
+        const auto ev = traced_events([&] { palette_sweep(static_cast<int16_t>(code)); });
         EXPECT_EQ(count_of(ev, "delay 10"), 41);
         EXPECT_EQ(pc.now_us - start, 410000u);
         EXPECT_EQ(ev.size(), 41u * 14u);
@@ -200,7 +222,7 @@ TEST_F(Title, WaveSweepsRunAlongEntries17To29AndAlwaysWait) {
             EXPECT_EQ(dac(j), wave_end_state(code, j)) << "entry " << j;
     }
     // The first pass starts entry 17 at 2 (16 + 17) = 66, passed on in full.
-    const auto ev = events([] { palette_sweep(99); });
+    const auto ev = traced_events([] { palette_sweep(99); });
     EXPECT_EQ(ev[0], "dac 17 2 2 66");
     EXPECT_EQ(ev[13], "delay 10");
 }
@@ -209,7 +231,7 @@ TEST_F(Title, SweepCodesOutsideTheFamiliesDoNothing) {
     for (int code : {-32768, -1, 0, 1, 2, 8, 9, 50, 94, 100, 103, 255, 32767}) {
         fast_effects = 0;
         const uint64_t start = pc.now_us;
-        const auto ev = events([&] { palette_sweep(static_cast<int16_t>(code)); });
+        const auto ev = traced_events([&] { palette_sweep(static_cast<int16_t>(code)); });
         EXPECT_TRUE(ev.empty()) << "code " << code;
         EXPECT_EQ(pc.now_us, start);
     }
@@ -218,7 +240,7 @@ TEST_F(Title, SweepCodesOutsideTheFamiliesDoNothing) {
 TEST_F(Title, GreenPulseWrapsAndSettlesAtSix) {
     mark_line_colours();
     const uint64_t start = pc.now_us;
-    const auto ev = events([] { green_pulse(); });
+    const auto ev = traced_events([] { green_pulse(); });
     EXPECT_EQ(pc.now_us - start, 14u * 84u * 1000u);
     ASSERT_EQ(ev.size(), 14u * 84u * 2u);
     // The level written runs 32..198 for each colour in turn.
@@ -232,7 +254,7 @@ TEST_F(Title, GreenPulseWrapsAndSettlesAtSix) {
 TEST_F(Title, GreyStepsLeaveEachLineColourAtItsOwnGrey) {
     mark_line_colours();
     const uint64_t start = pc.now_us;
-    const auto ev = events([] { grey_steps(); });
+    const auto ev = traced_events([] { grey_steps(); });
     EXPECT_EQ(pc.now_us - start, 14u * 84u * 2000u);
     EXPECT_EQ(count_of(ev, "delay 2"), 14 * 84);
     EXPECT_EQ(ev[2 * 84 - 2], "dac 16 16 16 16");
@@ -242,12 +264,8 @@ TEST_F(Title, GreyStepsLeaveEachLineColourAtItsOwnGrey) {
 }
 
 TEST_F(Title, LogoFlashWritesItsStepsInOrder) {
-    const char* r = " 63 53 53";
-    const char* g = " 53 63 53";
-    const char* b = " 53 53 63";
-    const char* w = " 63 63 63";
-    const char* k = " 0 0 0";
-    auto d = [](int entry, const char* c) { return "dac " + std::to_string(entry) + c; };
+    const Rgb r{63, 53, 53}, g{53, 63, 53}, b{53, 53, 63}, w{63, 63, 63}, k{0, 0, 0};
+    const auto d = [](int entry, Rgb c) { return dac_event(entry, c); };
     const std::vector<std::string> expected = {
         d(30, g), d(29, b),   d(30, k),   d(29, k),   "delay 20",                          // 1
         d(30, g), d(29, b),   "delay 20",                                                  // 2
@@ -260,7 +278,7 @@ TEST_F(Title, LogoFlashWritesItsStepsInOrder) {
         d(30, k), d(29, k),   d(31, r),   "delay 40",                                      // 9
         d(31, k), d(16, k),   d(31, k),   d(30, k),   d(29, k)};                           // 10
     const uint64_t start = pc.now_us;
-    EXPECT_EQ(events([] { logo_flash(); }), expected);
+    EXPECT_EQ(traced_events([] { logo_flash(); }), expected);
     EXPECT_EQ(pc.now_us - start, 180000u);
 }
 
@@ -268,7 +286,7 @@ TEST_F(Title, LogoRevealEndsOnABlackScreenWithItsClosingColours) {
     for (int16_t type = 0; type <= 4; ++type) {
         SCOPED_TRACE("type " + std::to_string(type));
         mark_line_colours();
-        const auto ev = events([&] { logo_reveal(type); });
+        const auto ev = traced_events([&] { logo_reveal(type); });
         EXPECT_TRUE(std::all_of(screen, screen + page_bytes, [](uint8_t p) { return p == 0; }));
         ASSERT_GE(ev.size(), 4u);
         EXPECT_EQ(std::vector<std::string>(ev.end() - 4, ev.end()),
@@ -330,7 +348,8 @@ TEST_F(Title, IntroCutShortByAKeyAtAnyOfItsTests) {
     } cases[] = {{0, true}, {1, true}, {999, true}, {1000, true}, {1001, false}, {5000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE("key at " + std::to_string(c.key_at_ms) + " ms");
-        SetUp();
+        host = TestHost();
+        power_on(&host);
         host.keys = {{c.key_at_ms * 1000, keystroke_enter}};
         const IntroRun run = run_intro();
         const bool pulsed = index_of(run.ev, "dac 16 0 32 0") < run.ev.size();
@@ -417,6 +436,111 @@ TEST_F(Title, FullWayPlaysTheEffectsInOrderAtTheirPace) {
     EXPECT_EQ(menu_choice, 120);
 }
 
+namespace {
+
+// The sprites of each logo stage, as draw_sprite arguments: tile, x, y.
+struct Sprite {
+    int tile, x, y;
+};
+const std::vector<Sprite> first_logo = {{80, 120, 50}, {81, 140, 50}, {82, 160, 50}};
+const std::vector<Sprite> second_logo = {
+    {83, 110, 50}, {84, 130, 50}, {85, 150, 50}, {86, 170, 50}};
+const std::vector<Sprite> reveal_sprites[5] = {
+    {{65, 100, 50}, {66, 120, 50}, {67, 140, 50}, {68, 160, 50}, {69, 180, 50}, {70, 200, 50}},
+    {{71, 120, 50}, {72, 140, 50}, {73, 160, 50}, {74, 180, 50}},
+    {{75, 135, 51}, {76, 155, 51}, {77, 175, 51}},
+    {{78, 140, 53}, {79, 160, 53}},
+    {{94, 100, 50}, {95, 120, 50}, {96, 140, 50}, {97, 160, 50}, {98, 180, 50}, {99, 200, 50}},
+};
+
+void draw(WindowModel& window, const std::vector<Sprite>& sprites) {
+    for (const Sprite& s : sprites)
+        window.sprite(s.tile, s.x, s.y);
+}
+
+// Lines of every line colour k, for column c = 0..319 each, from (k, s) to (c, e): e is drawn
+// before s.
+void model_line_rain(WindowModel& window, RandomModel& random) {
+    for (int c = 0; c <= 319; ++c)
+        for (int k = 16; k <= 29; ++k) {
+            const int e = random.scaled(200);
+            const int s = random.scaled(200);
+            window.line(k, s, c, e, static_cast<uint8_t>(k));
+        }
+}
+
+// A logo stage's picture: the page cleared, 68 fans of lines from (k, s) to (5i, e) with start
+// rows up to 499, then the stage's sprites.
+void model_reveal(WindowModel& window, RandomModel& random, int type) {
+    window.clear(0);
+    for (int i = 0; i <= 67; ++i)
+        for (int k = 16; k <= 29; ++k) {
+            const int e = random.scaled(200);
+            const int s = random.scaled(500);
+            window.line(k, s, 5 * i, e, static_cast<uint8_t>(k));
+        }
+    draw(window, reveal_sprites[type]);
+}
+
+}  // namespace
+
+// The intro's pictures at moments of its full way, drawn from its rules with the random source
+// as the machine seeds it: from 0 at the start (clock 0), and from 6 for the title screen,
+// which is drawn 6.818 s in. Each moment lies in a wait of the intro: the pause after the first
+// logo, the grey steps after the second, the flash of each logo stage (the ten white flashes
+// for the last), the pause before the last stage, the closing sweep that lights the backdrop.
+TEST_F(Title, IntroDrawsItsPicturesByItsRules) {
+    struct Moment {
+        uint64_t at_ms;
+        const char* what;
+        WindowModel picture;
+    };
+    std::vector<Moment> moments;
+    WindowModel window;  // mode 13h leaves the whole window at 0
+    RandomModel random(0);
+    model_line_rain(window, random);
+    draw(window, first_logo);
+    moments.push_back({500, "the first logo", window});
+    model_line_rain(window, random);
+    draw(window, second_logo);
+    moments.push_back({3000, "the second logo", window});
+    const uint64_t flash_ms[5] = {4600, 4800, 5000, 5200, 6300};
+    for (int type = 0; type <= 4; ++type) {
+        model_reveal(window, random, type);
+        moments.push_back({flash_ms[type], "logo stage", window});
+        window.clear(0);
+        if (type == 3) moments.push_back({5500, "the pause before the last stage", window});
+    }
+    WindowModel backdrop = window;
+    model_backdrop(backdrop, 6);
+    moments.push_back({7000, "the backdrop lines", backdrop});
+    model_title_screen(window, 6);
+
+    static WatchingHost watcher;
+    watcher = WatchingHost();
+    for (const Moment& m : moments)
+        watcher.at_us.push_back(m.at_ms * 1000);
+    power_on(&watcher);
+    fill_tile_bank_with_patterns();
+    run_title_intro();
+    ASSERT_EQ(watcher.seen.size(), moments.size());
+    for (std::size_t n = 0; n < moments.size(); ++n)
+        EXPECT_TRUE(same_window(watcher.seen[n].window, moments[n].picture.bytes))
+            << moments[n].what << " at " << moments[n].at_ms << " ms";
+    EXPECT_TRUE(same_window(window_now(), window.bytes)) << "the title screen";
+}
+
+// Cut short at once, the intro draws the same title screen, from the seed of the moment its
+// fade has ended (0.9 s in: 0).
+TEST_F(Title, IntroCutShortDrawsTheSameTitleScreen) {
+    host.keys = {{0, keystroke_space}};
+    fill_tile_bank_with_patterns();
+    run_title_intro();
+    WindowModel want;
+    model_title_screen(want, 0);
+    EXPECT_TRUE(same_window(window_now(), want.bytes));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The idle animation
 
@@ -433,7 +557,7 @@ TEST_F(Title, ScheduledTicksRunTheirSweepsOnceAndOthersNothing) {
         SCOPED_TRACE("tick " + std::to_string(s.tick));
         mark_line_colours();
         title_ticks = s.tick - 1;
-        const auto ev = events([] { title_tick(); });
+        const auto ev = traced_events([] { title_tick(); });
         EXPECT_EQ(dac_range(16, 29), sweep_end_state(s.code));
         EXPECT_EQ(count_of(ev, "delay 1"), s.waits_1);
         EXPECT_EQ(count_of(ev, "delay 10"), s.wave ? 41 : 0);
@@ -447,7 +571,7 @@ TEST_F(Title, ScheduledTicksRunTheirSweepsOnceAndOthersNothing) {
     for (int32_t tick : {1, 4999, 5001, 9999, 10001, 20000, 40000, 60000, 80000, 85000, 89999}) {
         title_ticks = tick - 1;
         flicker_tick = 0;
-        EXPECT_TRUE(events([] { title_tick(); }).empty()) << "tick " << tick;
+        EXPECT_TRUE(traced_events([] { title_tick(); }).empty()) << "tick " << tick;
         EXPECT_EQ(title_ticks, tick);
     }
 }
@@ -457,7 +581,7 @@ TEST_F(Title, SweepBurstAtItsBoundsRunsNoSweep) {
                       90001, 200000}) {
         title_ticks = t;
         fast_effects = 7;
-        EXPECT_TRUE(events([] { sweep_burst(); }).empty()) << "ticks " << t;
+        EXPECT_TRUE(traced_events([] { sweep_burst(); }).empty()) << "ticks " << t;
         EXPECT_EQ(fast_effects, 0);
     }
 }
@@ -472,7 +596,7 @@ TEST_F(Title, SweepBurstInsideItsRangesRunsAWaveThenAnInstantSweep) {
         SCOPED_TRACE("ticks " + std::to_string(c.t));
         mark_line_colours();
         title_ticks = c.t;
-        const auto ev = events([] { sweep_burst(); });
+        const auto ev = traced_events([] { sweep_burst(); });
         ASSERT_EQ(ev.size(), 41u * 14u + 14u * 40u);
         // The wave's first and last writes as passed to the DAC, then the sweep without waits.
         EXPECT_EQ(ev[0], dac_event(17, wave_levels(c.wave, 66)));
@@ -486,11 +610,11 @@ TEST_F(Title, SweepBurstInsideItsRangesRunsAWaveThenAnInstantSweep) {
 
 TEST_F(Title, FlickerUpdatesEvery41TicksAndTheFirstNeverFlashes) {
     for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
-        SetUp();
+        power_on(&host);
         pc.random_state = seed;
         std::vector<int> updates;
         for (int call = 1; call <= 41 * 4 + 1; ++call) {
-            const auto ev = events([] { title_tick(); });
+            const auto ev = traced_events([] { title_tick(); });
             EXPECT_EQ(count_of(ev, "dac 16 63 63 63"), 0) << "call " << call;
             if (ev == std::vector<std::string>{"delay 1"}) updates.push_back(call);
         }
@@ -510,7 +634,7 @@ TEST_F(Title, FlickerFlashesWhenTheCountPassesItsThreshold) {
         title_ticks = 1;  // away from the schedule
         const int16_t count_before = flicker_count;
         const bool update = flicker_tick > 40;
-        const auto ev = events([] { title_tick(); });
+        const auto ev = traced_events([] { title_tick(); });
         if (ev.size() <= 1) continue;
         ++flashes;
         EXPECT_TRUE(update);
@@ -523,33 +647,65 @@ TEST_F(Title, FlickerFlashesWhenTheCountPassesItsThreshold) {
     EXPECT_EQ(flashes, 3);
 }
 
+// One tick's flicker, from the state before it: when the tick count is above 40, a fresh
+// threshold of 45 + random_scaled(150), the tick count back to 0, the flicker count one up and
+// back to 0 once above 65, and a 1 ms wait; then, update or not, two white flashes when the
+// count exceeds the threshold, after which the count is 0.
+TEST_F(Title, FlickerFollowsItsRulesAtItsBounds) {
+    struct Case {
+        const char* what;
+        int16_t tick, count, threshold;
+        int draw;  // random_scaled(150) at the update
+        int16_t count_after, threshold_after;
+        bool flash;
+    };
+    const Case cases[] = {
+        {"the first update", 41, 0, 0, 0, 1, 45, false},
+        {"45 is not above the least threshold", 41, 44, 0, 0, 45, 45, false},
+        {"46 is", 41, 45, 0, 0, 0, 45, true},
+        {"46 is not above 46", 41, 45, 0, 1, 46, 46, false},
+        {"the count reaches 65", 41, 64, 0, 149, 65, 194, false},
+        {"and starts again past it", 41, 65, 0, 149, 0, 194, false},
+        {"back to 0 before the flash test", 41, 65, 100, 0, 0, 45, false},
+        {"no update at 40 ticks, a flash all the same", 40, 50, 45, 0, 0, 45, true},
+        {"no update, no flash", 40, 45, 45, 0, 45, 45, false},
+    };
+    const std::vector<std::string> flash = {
+        dac_event(16, 63, 63, 63), "delay 25", dac_event(16, 0, 0, 0), "delay 25",
+        dac_event(16, 63, 63, 63), "delay 25", dac_event(16, 0, 0, 0), "delay 25"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool update = c.tick > 40;
+        // A state of the random source whose next draw gives the case's threshold.
+        uint32_t state = 0;
+        while (RandomModel(state).scaled(150) != c.draw)
+            ++state;
+        pc.random_state = state;
+        title_ticks = 1;  // away from the schedule
+        flicker_tick = c.tick;
+        flicker_count = c.count;
+        flicker_threshold = c.threshold;
+        std::vector<std::string> want;
+        if (update) want.push_back("delay 1");
+        if (c.flash) want.insert(want.end(), flash.begin(), flash.end());
+        EXPECT_EQ(traced_events([] { title_tick(); }), want);
+        EXPECT_EQ(flicker_count, c.count_after);
+        EXPECT_EQ(flicker_threshold, c.threshold_after);
+        EXPECT_EQ(flicker_tick, update ? 1 : c.tick + 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program from power-on
 
 TEST(TitleScenario, StoryStartsAtThe20001stIdlePass) {
-    // Records, for every wait, the tick count of the idle animation when it began.
-    struct TickHost : TestHost {
-        std::map<uint64_t, int32_t> ticks_at_wait;
-        void on_wait(uint64_t until_us) override {
-            ticks_at_wait[until_us] = title_ticks;
-            TestHost::on_wait(until_us);
-        }
-    };
     static TickHost host;
     host = TickHost();
     host.limit_us = 40000000;
-    pc_reset(&host, 0);
-    std::fill(std::begin(tile_bank), std::end(tile_bank), 0);
-    title_ticks = 0;
-    flicker_tick = flicker_count = flicker_threshold = 0;
-    fast_effects = 0;
-    glow_level = glow_falling = glow_timer = menu_glow_timer = 0;
-    int status = -2;
-    const std::vector<std::string> lines =
-        traced([&] { status = run_until_end([] { game_main(); }); });
-    release_block(back_buffer);
-    back_buffer = nullptr;
-    EXPECT_EQ(status, 0);
+    power_on(&host, mode_text);
+    const GameRun run = run_game();
+    const std::vector<std::string>& lines = run.lines;
+    EXPECT_EQ(run.status, 0);
     // Without a key the intro never waits for a retrace; the story's capture is the first.
     const auto first_retrace = std::find_if(
         lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" retrace"); });

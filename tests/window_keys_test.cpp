@@ -21,16 +21,18 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY.
-std::string with_own_display(const std::string& dir) {
-    return "cd '" + dir +
-           "' || exit 9; Xvfb :0 -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display "
+// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY, on the
+// first free display from `first` on (tests that run at once start from different ones).
+std::string with_own_display(const std::string& dir, int first) {
+    return "cd '" + dir + "' || exit 9; Xvfb :" + std::to_string(first) +
+           " -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display "
            "2>/dev/null & xvfb=$!; "
            "for i in $(seq 50); do [ -s display ] && break; sleep 0.1; done; "
            "export DISPLAY=:$(cat display); ";
 }
 
-const std::string game = "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=. '" MANAFALL_BINARY "'";
+const std::string game = "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
+                         "/tests/lsan.supp' XDG_CONFIG_HOME=. '" MANAFALL_BINARY "'";
 
 }  // namespace
 
@@ -39,7 +41,7 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
     // Intro skipped with Esc, Alt+Enter twice (fullscreen and back: never Enter for the game),
     // Enter opens the explorer, Right held for a second, keypad Down (NumLock off), k, Enter.
     const std::string script =
-        with_own_display(dir) + game +
+        with_own_display(dir, 30) + game +
         " --record-keys s.keys --trace window.txt & game=$!; sleep 1.5; "
         "xdotool key Escape; sleep 0.5; xdotool key alt+Return; sleep 0.5; "
         "xdotool key alt+Return; sleep 0.5; xdotool key Return; sleep 1.5; "
@@ -64,7 +66,7 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
 TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
     const std::string dir = test_dir("window_lost");
     // The X server is killed under the running game.
-    const RunResult run = run_command("{ " + with_own_display(dir) + game +
+    const RunResult run = run_command("{ " + with_own_display(dir, 60) + game +
                                       " --trace t.txt --snapshot end.raw & game=$!; sleep 1.5; "
                                       "kill $xvfb; wait $game; }");
     EXPECT_EQ(run.status, 5) << run.output;

@@ -8,8 +8,8 @@
 
 namespace {
 
-// The GL drivers that SDL loads keep some memory to the end; that is theirs, not the game's.
-const std::string offscreen = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen";
+// Under the offscreen driver nothing leaks: the sanitizer build's leak check stays on.
+const std::string offscreen = "SDL_VIDEODRIVER=offscreen";
 
 std::string read_text(const std::string& path) {
     const auto bytes = read_file(path);
