@@ -33,12 +33,6 @@ class TestHost : public PcHost {
         Keystroke key;
     };
 
-    // A TestHost that records, for every wait, the tick count of the title's idle animation when
-    // the wait began.
-    struct TickHost : TestHost {
-        std::map<uint64_t, int32_t> ticks_at_wait;
-        void on_wait(uint64_t until_us) override;
-    };
     std::vector<Key> keys;  // in order of arrival
     uint64_t limit_us = UINT64_MAX;
 
@@ -49,6 +43,13 @@ class TestHost : public PcHost {
   private:
     void deliver(uint64_t t);
     std::size_t next_ = 0;
+};
+
+// A TestHost that records, for every wait, the tick count of the title's idle animation when
+// the wait began.
+struct TickHost : TestHost {
+    std::map<uint64_t, int32_t> ticks_at_wait;
+    void on_wait(uint64_t until_us) override;
 };
 
 // Copies the window and the DAC as they stand at each requested virtual time: at the start of
