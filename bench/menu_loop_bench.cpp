@@ -10,12 +10,16 @@
 
 namespace {
 
-constexpr uint64_t run_us = 10ull * 60 * 1000000;
+constexpr uint64_t ten_minutes_us = 10ull * 60 * 1000000;
+// The whole attract cycle from power-on with no key: the full intro (7.4 s), 20001 idle passes
+// of the title (about 40 s) and the story (about 50 s), with room to spare.
+constexpr uint64_t attract_cycle_us = 100ull * 1000000;
 
 struct RunOver {};
 
 class BenchHost : public PcHost {
   public:
+    BenchHost(uint64_t run_us, bool skip_intro) : run_us(run_us), typed_(!skip_intro) {}
     void on_wait(uint64_t until_us) override {
         if (until_us >= run_us) {
             reached_end = true;
@@ -27,16 +31,18 @@ class BenchHost : public PcHost {
         if (!typed_) typed_ = pc_deliver_key({'x', 45});
     }
     [[noreturn]] void on_end(int) override { throw RunOver{}; }
+    const uint64_t run_us;
     bool reached_end = false;
 
   private:
-    bool typed_ = false;
+    bool typed_;
 };
 
-void BM_TenVirtualMinutesOfMenu(benchmark::State& state) {
+// Runs the program for run_us of virtual time and reports how many times real time that was.
+void run_program(benchmark::State& state, uint64_t run_us, bool skip_intro) {
     double seconds = 0;
     for (auto _ : state) {
-        BenchHost host;
+        BenchHost host(run_us, skip_intro);
         pc_reset(&host, 0);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -54,5 +60,14 @@ void BM_TenVirtualMinutesOfMenu(benchmark::State& state) {
 
 }  // namespace
 
+void BM_TenVirtualMinutesOfMenu(benchmark::State& state) {
+    run_program(state, ten_minutes_us, true);
+}
+
+void BM_AttractCycle(benchmark::State& state) {
+    run_program(state, attract_cycle_us, false);
+}
+
 BENCHMARK(BM_TenVirtualMinutesOfMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AttractCycle)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();
