@@ -15,15 +15,6 @@ struct KeyCase {
     std::vector<TimedKey> keys;
 };
 
-bool same(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].at_us != b[i].at_us || a[i].key.character != b[i].key.character ||
-            a[i].key.scan != b[i].key.scan)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 TEST(KeyList, ItemsArriveAtTheirTimesAsKeystrokes) {
@@ -43,7 +34,7 @@ TEST(KeyList, ItemsArriveAtTheirTimesAsKeystrokes) {
     for (const KeyCase& c : cases) {
         std::vector<TimedKey> keys;
         EXPECT_EQ(parse_key_list(c.list, keys), "") << c.list;
-        EXPECT_TRUE(same(keys, c.keys)) << c.list;
+        EXPECT_TRUE(same_keys(keys, c.keys)) << c.list;
     }
 }
 

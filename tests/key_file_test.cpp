@@ -13,15 +13,6 @@
 
 namespace {
 
-bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].at_us != b[i].at_us || a[i].key.character != b[i].key.character ||
-            a[i].key.scan != b[i].key.scan)
-            return false;
-    return true;
-}
-
 std::string text_of(const std::string& path) {
     const std::vector<uint8_t> bytes = read_file(path);
     return {bytes.begin(), bytes.end()};

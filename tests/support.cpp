@@ -472,3 +472,12 @@ RunResult run_manafall(const std::string& dir, const std::string& arguments,
     return run_command("cd '" + dir + "' && XDG_CONFIG_HOME='" + no_config + "' " + environment +
                        " '" MANAFALL_BINARY "' " + arguments);
 }
+
+bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].at_us != b[i].at_us || a[i].key.character != b[i].key.character ||
+            a[i].key.scan != b[i].key.scan)
+            return false;
+    return true;
+}

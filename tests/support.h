@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "host/host.h"
 
 // ---------------------------------------------------------------------------------------------
 // The machine
@@ -227,3 +228,6 @@ RunResult run_command(const std::string& command);
 // of VARIABLE=value assignments (or `env -u VARIABLE`) for the command.
 RunResult run_manafall(const std::string& dir, const std::string& arguments,
                        const std::string& environment = "");
+
+// The same keystrokes at the same times, in the same order.
+bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b);
