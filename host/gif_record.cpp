@@ -191,14 +191,8 @@ std::string GifRecorder::open(const std::string& path) {
     state_.reset();
     auto state = std::make_unique<State>();
     state->path = path;
-    const int fd = create_beside(path, state->temp);
-    if (fd < 0) return "cannot write recording " + path + ": " + std::strerror(errno);
-    state->file = ::fdopen(fd, "wb");
-    if (!state->file) {
-        const int e = errno;
-        ::close(fd);
-        return "cannot write recording " + path + ": " + std::strerror(e);
-    }
+    state->file = open_beside(path, "wb", state->temp);
+    if (!state->file) return "cannot write recording " + path + ": " + std::strerror(errno);
     int error = 0;
     state->gif = EGifOpen(state.get(), &State::write_out, &error);
     state->map = GifMakeMapObject(256, nullptr);

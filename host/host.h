@@ -100,11 +100,11 @@ class KeyRecorder {
 // ---------------------------------------------------------------------------------------------
 // Outputs (output_file.cpp, snapshot.cpp, gif_record.cpp)
 
-// Creates a temporary file beside path, to be renamed onto it when complete, with the
-// permissions a new file gets. Returns its descriptor and its name in temp, or -1 with errno
-// set (EISDIR when path is a folder). A path that is a device or a pipe is opened as it is,
-// with temp empty.
-int create_beside(const std::string& path, std::string& temp);
+// Opens a temporary file beside path for writing (fopen's mode), to be renamed onto it when
+// complete, with the permissions a new file gets; its name goes to temp. A path that is a
+// device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR when path
+// is a folder) when it cannot, and nothing is left behind.
+std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
 // Renames the complete temporary file onto path (nothing to do when temp is empty). False with
 // errno set when it cannot.
 bool put_in_place(const std::string& temp, const std::string& path);
@@ -150,6 +150,11 @@ std::string find_data_dir(const std::string& given, std::vector<std::string>& no
 // The PC keyboard's typematic repeat at the BIOS defaults, whatever the desktop's own repeat
 // settings: the key pressed last types again 500 ms after it went down, then about 10.9 times
 // a second, until it is released or another key goes down. Times are whole virtual ms.
+// The first whole virtual millisecond strictly after the present time and not before t: the
+// moment at which a person's action is given to the run, so that a replay of the recorded
+// keys delivers it at the same point.
+uint64_t stamp_after(uint64_t t);
+
 class Typematic {
   public:
     // Key id (any number naming the physical key) went down at t; the press itself is typed by
@@ -194,13 +199,11 @@ class ScriptedHost : public PcHost {
     virtual void close() {}
 
     // A keystroke typed by the person arrives at virtual time at_us (a whole millisecond
-    // after the present time); it goes into the same queue as the scripted keys.
+    // after the present time, see stamp_after); it goes into the same queue as the scripted
+    // keys.
     void type_key(Keystroke key, uint64_t at_us);
     // The run stops with status 0 when virtual time reaches at_us (the close button).
     void stop_at(uint64_t at_us);
-    // The first whole virtual millisecond strictly after the present time and not before t:
-    // the moment at which a person's action is given to the run.
-    static uint64_t stamp_after(uint64_t t);
 
   private:
     void deliver_keys_until(uint64_t t);

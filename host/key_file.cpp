@@ -92,15 +92,8 @@ std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds) {
     state_.reset();
     auto state = std::make_unique<State>();
     state->path = path;
-    const int fd = create_beside(path, state->temp);
-    if (fd < 0) return "cannot write recorded keys " + path + ": " + std::strerror(errno);
-    state->file = ::fdopen(fd, "w");
-    if (!state->file) {
-        const int e = errno;
-        ::close(fd);
-        state->discard();
-        return "cannot write recorded keys " + path + ": " + std::strerror(e);
-    }
+    state->file = open_beside(path, "w", state->temp);
+    if (!state->file) return "cannot write recorded keys " + path + ": " + std::strerror(errno);
     state->put("# manafall keys: replay with manafall --keys-file FILE\n# clock " +
                std::to_string(clock_seconds) + "\n");
     state_ = std::move(state);

@@ -12,6 +12,8 @@
 
 #include "host/host.h"
 
+namespace {
+
 int create_beside(const std::string& path, std::string& temp) {
     struct stat st {};
     if (path.empty()) {
@@ -39,6 +41,22 @@ int create_beside(const std::string& path, std::string& temp) {
     ::fchmod(fd, 0666 & ~mask);
     temp = name.data();
     return fd;
+}
+
+}  // namespace
+
+std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp) {
+    const int fd = create_beside(path, temp);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+        errno = error;
+    }
+    return file;
 }
 
 bool put_in_place(const std::string& temp, const std::string& path) {

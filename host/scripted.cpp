@@ -45,12 +45,6 @@ std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t cloc
     return {};
 }
 
-uint64_t ScriptedHost::stamp_after(uint64_t t) {
-    const uint64_t next_ms = (pc.now_us / 1000 + 1) * 1000;
-    const uint64_t t_ms = (t + 999) / 1000 * 1000;
-    return std::max(next_ms, t_ms);
-}
-
 void ScriptedHost::type_key(Keystroke key, uint64_t at_us) {
     // After the scripted keys of the same moment, so that the order stays as typed.
     const auto at =

@@ -65,14 +65,8 @@ bool write_raw(std::FILE* file) {
 std::string write_snapshot(const std::string& path) {
     // Written beside its place and renamed: a failed write leaves no half picture behind.
     std::string temp;
-    const int fd = create_beside(path, temp);
-    if (fd < 0) return "cannot write snapshot " + path + ": " + std::strerror(errno);
-    File file(fdopen(fd, "wb"));
-    if (!file) {
-        ::close(fd);
-        if (!temp.empty()) ::unlink(temp.c_str());
-        return "cannot write snapshot " + path + ": " + std::strerror(errno);
-    }
+    File file(open_beside(path, "wb", temp));
+    if (!file) return "cannot write snapshot " + path + ": " + std::strerror(errno);
     const bool written = ends_with_png(path) ? write_png(file.get()) : write_raw(file.get());
     const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     const bool closed = std::fclose(file.release()) == 0;

@@ -9,6 +9,12 @@ constexpr uint64_t tenths_per_second = 109;
 
 }  // namespace
 
+uint64_t stamp_after(uint64_t t) {
+    const uint64_t next_ms = (pc.now_us / 1000 + 1) * 1000;
+    const uint64_t t_ms = (t + 999) / 1000 * 1000;
+    return next_ms > t_ms ? next_ms : t_ms;
+}
+
 uint64_t Typematic::repeat_time(uint64_t down_us, uint64_t n) {
     return down_us + (first_repeat_ms + n * 10000 / tenths_per_second) * 1000;
 }

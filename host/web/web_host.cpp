@@ -68,14 +68,6 @@ class WebHost : public PcHost {
         emscripten_sleep(now < deadline ? static_cast<unsigned>(deadline - now) : 0);
     }
 
-    // The first whole virtual millisecond after the present time and not before t: the
-    // moment a key from the page is given to the game.
-    static uint64_t stamp_after(uint64_t t) {
-        const uint64_t next_ms = (pc.now_us / 1000 + 1) * 1000;
-        const uint64_t t_ms = (t + 999) / 1000 * 1000;
-        return next_ms > t_ms ? next_ms : t_ms;
-    }
-
     void queue(Keystroke key, uint64_t at_us) {
         auto at = queue_.end();
         while (at != queue_.begin() + static_cast<std::ptrdiff_t>(next_) && (at - 1)->at_us > at_us)
@@ -155,8 +147,7 @@ WebHost* host = nullptr;
 extern "C" EMSCRIPTEN_KEEPALIVE void manafall_key(int down, int id, int character, int scan) {
     if (!host) return;
     const uint8_t c = static_cast<uint8_t>(character);
-    const uint8_t s =
-        scan == 255 ? scan_code_of(static_cast<char>(c)) : static_cast<uint8_t>(scan);
+    const uint8_t s = scan == 255 ? scan_code_of(static_cast<char>(c)) : static_cast<uint8_t>(scan);
     host->key_event({down != 0, id, {c, s}});
 }
 
