@@ -27,8 +27,8 @@ test: build
 	./scripts/fuzz.sh $(TEST_FUZZ_SECONDS) $(JOBS)
 	$(MAKE) browser-test
 
-# Every fuzz target for FUZZ_SECONDS each (findings in build-fuzz/findings/); `make test` runs
-# them briefly.
+# Every fuzz target for FUZZ_SECONDS each, JOBS at a time (findings in build-fuzz/findings/);
+# `make test` runs them briefly.
 FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 10
 fuzz: deps
