@@ -154,6 +154,7 @@ void glow_cycle_step();
 // the game sees it. Empty or null is the current folder. A setting of the machine that
 // pc_reset keeps.
 void set_data_folder(const char* folder);
-// Opens a data file for binary reading: folder/name, or name as given when no folder is set
-// or the name is absolute. Null when it cannot be opened.
-std::FILE* open_data_file(const char* name);
+// Reads size bytes at offset of a data file (folder/name, or name as given when no folder is
+// set or the name is absolute) into destination. False, with destination in any state, when
+// the file cannot be opened, is not a regular file, or ends before those bytes do.
+bool read_data_file(const char* name, uint64_t offset, uint8_t* destination, std::size_t size);

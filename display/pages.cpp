@@ -53,34 +53,56 @@ void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n) {
         plot_back(static_cast<int16_t>(x + i), y, colour);
 }
 
+namespace {
+
+// One major step at a time, the error term carried from pixel to pixel.
+void step_line(uint16_t offset, int32_t major, int32_t minor, int32_t major_step,
+               int32_t minor_step, uint8_t colour) {
+    int32_t e = major >> 1;
+    for (int32_t i = 0; i < major; ++i) {
+        e += minor;
+        if (e >= major) {
+            e -= major;
+            offset = static_cast<uint16_t>(offset + minor_step);
+        }
+        offset = static_cast<uint16_t>(offset + major_step);
+        screen[offset] = colour;
+    }
+}
+
+}  // namespace
+
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     const int32_t dx = x2 - x1, dy = y2 - y1;
     const int32_t adx = std::abs(dx), ady = std::abs(dy);
-    const int16_t sx = sign(dx), sy = sign(dy);
-    int16_t x = x1, y = y1;
-    plot_screen(x, y, colour);
-    if (adx >= ady) {
-        int32_t e = adx >> 1;
-        for (int32_t i = 0; i < adx; ++i) {
-            e += ady;
-            if (e >= adx) {
-                e -= adx;
-                y = static_cast<int16_t>(y + sy);
-            }
-            x = static_cast<int16_t>(x + sx);
-            plot_screen(x, y, colour);
-        }
-    } else {
-        int32_t e = ady >> 1;
-        for (int32_t i = 0; i < ady; ++i) {
-            e += adx;
-            if (e >= ady) {
-                e -= ady;
-                x = static_cast<int16_t>(x + sx);
-            }
-            y = static_cast<int16_t>(y + sy);
-            plot_screen(x, y, colour);
-        }
+    // Stepping x (or y) by one moves the screen offset by 1 (or 320), modulo the window, however
+    // x and y wrap as 16-bit numbers.
+    const int32_t x_step = sign(dx), y_step = sign(dy) * 320;
+    const bool x_major = adx >= ady;
+    const int32_t major = x_major ? adx : ady, minor = x_major ? ady : adx;
+    const int32_t major_step = x_major ? x_step : y_step, minor_step = x_major ? y_step : x_step;
+    const uint16_t start = page_offset(x1, y1);
+    screen[start] = colour;
+    if (major == 0) return;
+    if (major > 32767) {
+        step_line(start, major, minor, major_step, minor_step, colour);
+        return;
+    }
+    // The error term starts at major/2 and gains minor per step, so after i steps the line has
+    // made floor((major/2 + i * minor) / major) minor steps. That quotient comes from a 64-bit
+    // fixed-point sum (2^46 / major, rounded up, is exact for every numerator below
+    // major^2 + major), so no pixel waits for the one before it.
+    const uint64_t reciprocal =
+        ((uint64_t{1} << 46) + static_cast<uint64_t>(major) - 1) / static_cast<uint64_t>(major);
+    uint64_t sum = static_cast<uint64_t>(major >> 1) * reciprocal;
+    const uint64_t gain = static_cast<uint64_t>(minor) * reciprocal;
+    uint32_t along = start;
+    for (int32_t i = 0; i < major; ++i) {
+        sum += gain;
+        along += static_cast<uint32_t>(major_step);
+        const auto minor_steps = static_cast<uint32_t>(sum >> 46);
+        screen[static_cast<uint16_t>(along + minor_steps * static_cast<uint32_t>(minor_step))] =
+            colour;
     }
 }
 

@@ -81,7 +81,8 @@ TEST_F(DataFolder, GameFilesOpenFromTheMachinesFolder) {
 
     set_data_folder(test_dir("data_folder_empty").c_str());
     EXPECT_EQ(loaded_mark(), 0xEE) << "a missing file loads nothing";
-    EXPECT_EQ(open_data_file("menu.dat"), nullptr);
+    uint8_t byte = 0;
+    EXPECT_FALSE(read_data_file("menu.dat", 0, &byte, 1));
 }
 
 TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {

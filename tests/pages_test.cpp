@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,68 @@ TEST_F(Pages, LongLinesHaveOnePixelPerMajorStepAndEndExactly) {
         EXPECT_EQ(static_cast<int>(set.size()), length);
         EXPECT_EQ(screen[px(c.x1, c.y1)], 9);
         EXPECT_EQ(screen[px(c.x2, c.y2)], 9);
+    }
+}
+
+// The stepping rule pixel by pixel: the error term starts at half the longer side, gains the
+// shorter side per step and, on reaching the longer side, gives it back for one step across.
+std::vector<uint8_t> stepped_line(int x1, int y1, int x2, int y2) {
+    std::vector<uint8_t> page(65536, 0);
+    const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
+    const int sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
+    const int major = std::max(adx, ady), minor = std::min(adx, ady);
+    int x = x1, y = y1, e = major / 2;
+    page[static_cast<uint16_t>(y * 320 + x)] = 9;
+    for (int i = 0; i < major; ++i) {
+        e += minor;
+        const bool across = e >= major;
+        if (across) e -= major;
+        if (adx >= ady) {
+            x += sx;
+            if (across) y += sy;
+        } else {
+            y += sy;
+            if (across) x += sx;
+        }
+        page[static_cast<uint16_t>(y * 320 + x)] = 9;
+    }
+    return page;
+}
+
+TEST_F(Pages, EveryLineFollowsTheSteppingRule) {
+    // Lines of every slope and length: the intro's short ones, ones far off the page, random
+    // ones, and the longest the 16-bit corners allow.
+    std::vector<std::array<int16_t, 4>> lines = {
+        {-32768, 0, 32767, 1},
+        {-32768, -32768, 31770, 32767},  // 64-bit fixed point would misplace one pixel here
+        {0, -32768, 3, 32767},
+        {-32768, -32768, 32767, 32767},
+        {32767, 5, -32768, -32768},
+        {0, 0, 32767, 32766},
+        {-16384, 7, 16383, 0},
+        {0, 0, 32766, 1},
+        {1, 2, 32767 - 1, 32767 / 2},
+        {999, 0, 519, 519},
+        {16, 499, 335, 0},
+    };
+    uint32_t r = 12345;
+    const auto random_to = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return static_cast<int>((r >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int reach = i < 200 ? 600 : 65536;  // then anywhere in 16 bits
+        const auto at = [&] {
+            return static_cast<int16_t>(random_to(reach) - (reach == 65536 ? 32768 : 100));
+        };
+        lines.push_back({at(), at(), at(), at()});
+    }
+    for (const auto& l : lines) {
+        std::fill(std::begin(screen), std::end(screen), 0);
+        draw_line(l[0], l[1], l[2], l[3], 9);
+        const auto expected = stepped_line(l[0], l[1], l[2], l[3]);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), std::begin(screen)))
+            << "line " << l[0] << "," << l[1] << " to " << l[2] << "," << l[3];
     }
 }
 

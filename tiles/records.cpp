@@ -1,8 +1,5 @@
 // Loading records from the data files in the machine's data folder. Every load opens, reads
 // and closes its file anew.
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
 
 #include "display/display.h"
@@ -15,17 +12,9 @@ namespace {
 // before the record does, or that fails while the record is read leaves the destination as
 // it was.
 void load_record(uint8_t* destination, const char* file_name, uint8_t record, std::size_t size) {
-    std::FILE* file = open_data_file(file_name);
-    if (!file) return;
-    struct stat st {};
-    const long start = static_cast<long>(record) * static_cast<long>(size);
     uint8_t buffer[map_record_bytes];
-    const bool whole = ::fstat(::fileno(file), &st) == 0 &&
-                       static_cast<uint64_t>(st.st_size) >= static_cast<uint64_t>(start) + size &&
-                       std::fseek(file, start, SEEK_SET) == 0 &&
-                       std::fread(buffer, 1, size, file) == size;
-    std::fclose(file);
-    if (whole) std::memcpy(destination, buffer, size);
+    if (read_data_file(file_name, uint64_t{record} * size, buffer, size))
+        std::memcpy(destination, buffer, size);
 }
 
 }  // namespace
