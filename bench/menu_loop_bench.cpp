@@ -1,6 +1,6 @@
-// How many times faster than real time the headless machine runs the title menu: ten
-// virtual minutes of the menu loop (intro skipped by a key, idle animation and stories
-// included), with no trace.
+// How many times faster than real time the headless machine runs the title menu, with no
+// trace: ten virtual minutes of the menu loop (intro skipped by a key, idle animation and
+// stories included), the first attract cycle from power-on, and a virtual hour from power-on.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +14,8 @@ constexpr uint64_t ten_minutes_us = 10ull * 60 * 1000000;
 // The whole attract cycle from power-on with no key: the full intro (7.4 s), 20001 idle passes
 // of the title (about 40 s) and the story (about 50 s), with room to spare.
 constexpr uint64_t attract_cycle_us = 100ull * 1000000;
+// One intro, then idle spells and stories for the rest of the hour.
+constexpr uint64_t hour_us = 3600ull * 1000000;
 
 struct RunOver {};
 
@@ -68,6 +70,11 @@ void BM_AttractCycle(benchmark::State& state) {
     run_program(state, attract_cycle_us, false);
 }
 
+void BM_HourFromPowerOn(benchmark::State& state) {
+    run_program(state, hour_us, false);
+}
+
 BENCHMARK(BM_TenVirtualMinutesOfMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AttractCycle)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HourFromPowerOn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

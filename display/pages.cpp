@@ -120,9 +120,11 @@ void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) 
     // The sides: straight down the buffer where the whole column lies inside it.
     const int32_t top = y1 * 320, bottom = y2 * 320;
     if (back_buffer && top + x1 >= 0 && bottom + x2 < page_bytes) {
-        for (int32_t row = top; row <= bottom; row += 320) {
-            back_buffer[row + x1] = colour;
-            back_buffer[row + x2] = colour;
+        uint8_t* const left = back_buffer + top + x1;  // held here: a byte store might alias it
+        const int32_t width_less_one = x2 - x1;
+        for (int32_t row = 0; row <= bottom - top; row += 320) {
+            left[row] = colour;
+            left[row + width_less_one] = colour;
         }
         return;
     }
