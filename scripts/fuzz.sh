@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${2:-2}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_FUZZ=ON >/dev/null
-targets="records explorer keys config sheet tiled"
+targets="records explorer pages keys config sheet tiled"
 cmake --build build-fuzz -j "$jobs" --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 mkdir -p build-fuzz/findings
 rm -f build-fuzz/*.failed

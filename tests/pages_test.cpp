@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/page_models.h"
 #include "tests/support.h"
 
 namespace {
@@ -97,31 +98,6 @@ TEST_F(Pages, LongLinesHaveOnePixelPerMajorStepAndEndExactly) {
         EXPECT_EQ(screen[px(c.x1, c.y1)], 9);
         EXPECT_EQ(screen[px(c.x2, c.y2)], 9);
     }
-}
-
-// The stepping rule pixel by pixel: the error term starts at half the longer side, gains the
-// shorter side per step and, on reaching the longer side, gives it back for one step across.
-std::vector<uint8_t> stepped_line(int x1, int y1, int x2, int y2) {
-    std::vector<uint8_t> page(65536, 0);
-    const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
-    const int sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
-    const int major = std::max(adx, ady), minor = std::min(adx, ady);
-    int x = x1, y = y1, e = major / 2;
-    page[static_cast<uint16_t>(y * 320 + x)] = 9;
-    for (int i = 0; i < major; ++i) {
-        e += minor;
-        const bool across = e >= major;
-        if (across) e -= major;
-        if (adx >= ady) {
-            x += sx;
-            if (across) y += sy;
-        } else {
-            y += sy;
-            if (across) x += sx;
-        }
-        page[static_cast<uint16_t>(y * 320 + x)] = 9;
-    }
-    return page;
 }
 
 TEST_F(Pages, EveryLineFollowsTheSteppingRule) {
