@@ -1,4 +1,5 @@
-// Pixel-by-pixel models of the line and frame rules, for the page tests and the page fuzzer.
+// Pixel-by-pixel models of the line and frame rules, for the page tests, the title tests'
+// window model and the page fuzzer.
 #pragma once
 
 #include <algorithm>
@@ -6,16 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
-// The screen window after a line from (x1, y1) to (x2, y2) in colour 9 on a page of zeros:
-// the error term starts at half the longer side, gains the shorter side per step and, on
-// reaching the longer side, gives it back for one step across. Offsets wrap in 16 bits.
-inline std::vector<uint8_t> stepped_line(int x1, int y1, int x2, int y2) {
-    std::vector<uint8_t> page(65536, 0);
+// The stepping rule of a line from (x1, y1) to (x2, y2), one pixel at a time: the error term
+// starts at half the longer side, gains the shorter side per step and, on reaching the longer
+// side, gives it back for one step across. plot(x, y) gets each pixel in order.
+template <class Plot>
+void step_line(int x1, int y1, int x2, int y2, Plot plot) {
     const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
     const int sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
     const int major = std::max(adx, ady), minor = std::min(adx, ady);
     int x = x1, y = y1, e = major / 2;
-    page[static_cast<uint16_t>(y * 320 + x)] = 9;
+    plot(x, y);
     for (int i = 0; i < major; ++i) {
         e += minor;
         const bool across = e >= major;
@@ -27,8 +28,16 @@ inline std::vector<uint8_t> stepped_line(int x1, int y1, int x2, int y2) {
             y += sy;
             if (across) x += sx;
         }
-        page[static_cast<uint16_t>(y * 320 + x)] = 9;
+        plot(x, y);
     }
+}
+
+// The screen window after a line from (x1, y1) to (x2, y2) in colour 9 on a page of zeros,
+// offsets wrapping in 16 bits.
+inline std::vector<uint8_t> stepped_line(int x1, int y1, int x2, int y2) {
+    std::vector<uint8_t> page(65536, 0);
+    step_line(x1, y1, x2, y2,
+              [&page](int x, int y) { page[static_cast<uint16_t>(y * 320 + x)] = 9; });
     return page;
 }
 

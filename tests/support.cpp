@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "explorer/explorer.h"
 #include "font/font.h"
+#include "tests/page_models.h"
 #include "tiles/tiles.h"
 #include "title/title.h"
 
@@ -291,33 +292,7 @@ void WindowModel::clear(uint8_t colour) {
 }
 
 void WindowModel::line(int x1, int y1, int x2, int y2, uint8_t colour) {
-    const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
-    const int sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
-    int x = x1, y = y1;
-    plot(x, y, colour);
-    if (adx >= ady) {
-        int e = adx >> 1;
-        for (int n = 0; n < adx; ++n) {
-            e += ady;
-            if (e >= adx) {
-                e -= adx;
-                y += sy;
-            }
-            x += sx;
-            plot(x, y, colour);
-        }
-    } else {
-        int e = ady >> 1;
-        for (int n = 0; n < ady; ++n) {
-            e += adx;
-            if (e >= ady) {
-                e -= ady;
-                x += sx;
-            }
-            y += sy;
-            plot(x, y, colour);
-        }
-    }
+    step_line(x1, y1, x2, y2, [&](int x, int y) { plot(x, y, colour); });
 }
 
 void WindowModel::sprite(int tile, int x, int y) {
