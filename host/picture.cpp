@@ -52,25 +52,33 @@ std::vector<Tap> taps_for(int n, int src) {
     return taps;
 }
 
-// dst = p and q mixed with weight wq (of 256) on q, byte by byte. Written over bytes in
-// blocks of 16 so that the compiler turns it into vector code at -O2 (kept out of line, where
-// the pointers are known not to overlap).
-[[gnu::noinline]] void mix_rows(uint32_t* __restrict dst, const uint32_t* __restrict p,
-                                const uint32_t* __restrict q, int w, uint32_t wq) {
-    auto* d8 = reinterpret_cast<uint8_t*>(dst);
-    const auto* p8 = reinterpret_cast<const uint8_t*>(p);
-    const auto* q8 = reinterpret_cast<const uint8_t*>(q);
-    const auto b = static_cast<uint16_t>(wq), a = static_cast<uint16_t>(256 - wq);
-    auto one = [&](int i) {
-        d8[i] = static_cast<uint8_t>(static_cast<uint16_t>(p8[i] * a + q8[i] * b + 128) >> 8);
-    };
-    const int n = 4 * w;
+// Byte p and byte q mixed with weight b (of 256) on q, rounded.
+inline uint8_t mix(uint8_t p, uint8_t q, uint16_t b) {
+    return static_cast<uint8_t>(
+        static_cast<uint16_t>(p * static_cast<uint16_t>(256 - b) + q * b + 128) >> 8);
+}
+
+// one(i) for i = 0..n-1, in blocks of 16 so that the compiler turns each block into vector
+// code at -O2.
+template <class One>
+inline void in_blocks_of_16(int n, One one) {
     int i = 0;
     for (; i + 16 <= n; i += 16)
         for (int j = 0; j < 16; ++j)
             one(i + j);
     for (; i < n; ++i)
         one(i);
+}
+
+// dst = p and q mixed with weight wq (of 256) on q, byte by byte (kept out of line, where the
+// pointers are known not to overlap).
+[[gnu::noinline]] void mix_rows(uint32_t* __restrict dst, const uint32_t* __restrict p,
+                                const uint32_t* __restrict q, int w, uint32_t wq) {
+    auto* d8 = reinterpret_cast<uint8_t*>(dst);
+    const auto* p8 = reinterpret_cast<const uint8_t*>(p);
+    const auto* q8 = reinterpret_cast<const uint8_t*>(q);
+    const auto b = static_cast<uint16_t>(wq);
+    in_blocks_of_16(4 * w, [&](int i) { d8[i] = mix(p8[i], q8[i], b); });
 }
 
 // A row of 320 page colours, each k times (k = 1..8), into dst: four page pixels at a time,
@@ -119,24 +127,14 @@ struct Columns {
 };
 
 // dst[i] = p[i] and q[i] mixed with the weights (of 256) on q in weights, one for each byte;
-// as mix_rows, in blocks of 16 bytes for the compiler's vector code.
+// as mix_rows.
 [[gnu::noinline]] void mix_each(uint32_t* __restrict dst, const uint32_t* __restrict p,
                                 const uint32_t* __restrict q, const uint8_t* __restrict weights,
                                 int count) {
     auto* d8 = reinterpret_cast<uint8_t*>(dst);
     const auto* p8 = reinterpret_cast<const uint8_t*>(p);
     const auto* q8 = reinterpret_cast<const uint8_t*>(q);
-    auto one = [&](int i) {
-        const uint16_t b = weights[i], a = static_cast<uint16_t>(256 - b);
-        d8[i] = static_cast<uint8_t>(static_cast<uint16_t>(p8[i] * a + q8[i] * b + 128) >> 8);
-    };
-    const int n = 4 * count;
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (int j = 0; j < 16; ++j)
-            one(i + j);
-    for (; i < n; ++i)
-        one(i);
+    in_blocks_of_16(4 * count, [&](int i) { d8[i] = mix(p8[i], q8[i], weights[i]); });
 }
 
 // A row of 320 page colours widened to the picture's width in dst. A run is stored four
