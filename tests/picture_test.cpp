@@ -277,6 +277,16 @@ TEST(PictureScaling, NoRowOrColumnIsWiderThanAnotherByMoreThanOnePixel) {
     };
     const auto page = checkerboard();
     const auto colours = two_colours();
+    // A line across the picture: one run per page pixel, all as wide as each other within one
+    // pixel, pure at the ends, blended only between two runs, the colours alternating.
+    const auto check = [](const std::vector<uint32_t>& line, std::size_t runs_expected,
+                          const std::string& where) {
+        const Runs runs = runs_of(line);
+        ASSERT_EQ(runs.lengths.size(), runs_expected) << where;
+        EXPECT_LE(spread(runs.lengths), 1) << where;
+        EXPECT_LE(runs.widest_gap, 1) << where;
+        EXPECT_TRUE(runs.edges_pure && runs.blends_between && runs.alternate) << where;
+    };
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
         const Image image = full_draw(page, colours, c.w, c.h, c.aspect);
@@ -285,22 +295,15 @@ TEST(PictureScaling, NoRowOrColumnIsWiderThanAnotherByMoreThanOnePixel) {
             std::vector<uint32_t> line;
             for (int y = rect.y; y < rect.y + rect.h; ++y)
                 line.push_back(image.at(x, y));
-            const Runs runs = runs_of(line);
-            ASSERT_EQ(runs.lengths.size(), 200u) << name << " column " << x;
-            EXPECT_LE(spread(runs.lengths), 1) << name << " column " << x;
-            EXPECT_LE(runs.widest_gap, 1) << name << " column " << x;
-            EXPECT_TRUE(runs.edges_pure && runs.blends_between && runs.alternate) << name;
+            check(line, 200, name + " column " + std::to_string(x));
         }
         int pure_rows = 0;
         for (int y = rect.y; y < rect.y + rect.h; ++y) {
             if (!pure(image.at(rect.x, y))) continue;
             ++pure_rows;
             const std::vector<uint32_t> all = image.row(y);
-            const Runs runs = runs_of({all.begin() + rect.x, all.begin() + rect.x + rect.w});
-            ASSERT_EQ(runs.lengths.size(), 320u) << name << " row " << y;
-            EXPECT_LE(spread(runs.lengths), 1) << name << " row " << y;
-            EXPECT_LE(runs.widest_gap, 1) << name << " row " << y;
-            EXPECT_TRUE(runs.edges_pure && runs.blends_between && runs.alternate) << name;
+            check({all.begin() + rect.x, all.begin() + rect.x + rect.w}, 320,
+                  name + " row " + std::to_string(y));
         }
         EXPECT_GT(pure_rows, rect.h / 2) << name;
     }

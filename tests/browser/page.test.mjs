@@ -51,6 +51,13 @@ async function startGame(page) {
 
 const waitForMenu = (page, timeout) => h.waitForMenu(page, ref.menu, timeout);
 
+// Cuts the intro short with a key the menu ignores and waits for the title menu.
+async function skipToMenu(page) {
+  await startGame(page);
+  await page.keyboard.press("Escape");
+  await waitForMenu(page);
+}
+
 // Waits for the game's end and checks that the page says so and offers to start again.
 async function expectEnded(page) {
   await page.waitForFunction(() => window.manafall.ended !== null, null, { timeout: 20000 });
@@ -100,9 +107,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
 
   test("the explorer opens from the menu and the map scrolls under the arrow keys", async (t) => {
     const { page, errors, context } = await h.openPage(browser, server.url);
-    await startGame(page);
-    await page.keyboard.press("Escape");
-    await waitForMenu(page);
+    await skipToMenu(page);
     await page.keyboard.press("Enter");
     // A few tile colours pulse; everything else is the native build's picture.
     await h.waitForPicture(page, h.wholePicture(ref.entry), {
@@ -183,9 +188,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
 
   test("left alone on the title, the story is told", async (t) => {
     const { page, errors, context } = await h.openPage(browser, server.url);
-    await startGame(page);
-    await page.keyboard.press("Escape");
-    await waitForMenu(page);
+    await skipToMenu(page);
     // 20001 passes of the menu, about 25 s, before the first page.
     await h.waitForPicture(page, ref.story, {
       what: "the first story page",
