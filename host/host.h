@@ -147,14 +147,38 @@ std::string find_data_dir(const std::string& given, std::vector<std::string>& no
 // ---------------------------------------------------------------------------------------------
 // Held keys (typematic.cpp)
 
-// The PC keyboard's typematic repeat at the BIOS defaults, whatever the desktop's own repeat
-// settings: the key pressed last types again 500 ms after it went down, then about 10.9 times
-// a second, until it is released or another key goes down. Times are whole virtual ms.
 // The first whole virtual millisecond strictly after the present time and not before t: the
 // moment at which a person's action is given to the run, so that a replay of the recorded
 // keys delivers it at the same point.
 uint64_t stamp_after(uint64_t t);
 
+// Keystrokes waiting for their moments (key_queue.cpp), given to the machine in order of time.
+// A key added for a moment that other keys already wait for goes after them, so that keys keep
+// the order they were typed in.
+class KeyQueue {
+  public:
+    explicit KeyQueue(std::vector<TimedKey> keys = {});  // in order of time
+    void add(Keystroke key, uint64_t at_us);
+    // Gives the machine every key due by t, each then passed to delivered(const TimedKey&).
+    // A key that arrives while the keyboard buffer is full is lost, as on the real machine.
+    template <class Delivered>
+    void deliver_until(uint64_t t, Delivered delivered) {
+        for (; next_ < keys_.size() && keys_[next_].at_us <= t; ++next_) {
+            pc_deliver_key(keys_[next_].key);
+            delivered(keys_[next_]);
+        }
+        forget_delivered();
+    }
+
+  private:
+    void forget_delivered();  // keeps the queue short in a long session
+    std::vector<TimedKey> keys_;
+    std::size_t next_ = 0;  // the first key not yet delivered
+};
+
+// The PC keyboard's typematic repeat at the BIOS defaults, whatever the desktop's own repeat
+// settings: the key pressed last types again 500 ms after it went down, then about 10.9 times
+// a second, until it is released or another key goes down. Times are whole virtual ms.
 class Typematic {
   public:
     // Key id (any number naming the physical key) went down at t; the press itself is typed by
@@ -211,8 +235,7 @@ class ScriptedHost : public PcHost {
     void record_frames_until(uint64_t t);
     void check_signals();
 
-    std::vector<TimedKey> keys_;
-    std::size_t next_key_ = 0;
+    KeyQueue keys_;
     std::vector<SnapshotRequest> snapshots_;
     std::size_t next_snapshot_ = 0;
     std::optional<uint64_t> max_us_;

@@ -46,11 +46,7 @@ std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t cloc
 }
 
 void ScriptedHost::type_key(Keystroke key, uint64_t at_us) {
-    // After the scripted keys of the same moment, so that the order stays as typed.
-    const auto at =
-        std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), at_us,
-                         [](uint64_t t, const TimedKey& k) { return t < k.at_us; });
-    keys_.insert(at, {at_us, key});
+    keys_.add(key, at_us);
 }
 
 void ScriptedHost::stop_at(uint64_t at_us) {
@@ -58,11 +54,9 @@ void ScriptedHost::stop_at(uint64_t at_us) {
 }
 
 void ScriptedHost::deliver_keys_until(uint64_t t) {
-    // A key that arrives while the buffer is full is lost, as on the real machine.
-    for (; next_key_ < keys_.size() && keys_[next_key_].at_us <= t; ++next_key_) {
-        pc_deliver_key(keys_[next_key_].key);
-        if (key_recorder_.is_open()) key_recorder_.add(keys_[next_key_]);
-    }
+    keys_.deliver_until(t, [this](const TimedKey& key) {
+        if (key_recorder_.is_open()) key_recorder_.add(key);
+    });
 }
 
 void ScriptedHost::take_snapshots_until(uint64_t t) {

@@ -135,6 +135,37 @@ TEST(ScriptedHost, KeysBeyondAFullBufferAreLost) {
     EXPECT_EQ(read_key(), 'z');
 }
 
+TEST(KeyQueue, KeysAddedGoAfterTheKeysOfTheirMomentAndKeepTheirOrderInLongSessions) {
+    power_on(nullptr, mode_text);
+    KeyQueue queue({{5000, {'a', 0}}, {5000, {'b', 0}}});
+    queue.add({'c', 0}, 5000);
+    queue.add({'d', 0}, 3000);
+    queue.add({'e', 0}, 5000);
+    std::string delivered, typed;
+    const auto note = [&delivered](const TimedKey& key) {
+        delivered += static_cast<char>(key.key.character);
+    };
+    queue.deliver_until(4999, note);
+    EXPECT_EQ(delivered, "d");
+    queue.deliver_until(5000, note);
+    EXPECT_EQ(delivered, "dabce");
+    while (pc.key_count > 0)
+        typed += static_cast<char>(read_key());
+    EXPECT_EQ(typed, "dabce");
+    // A session of thousands of keys, each added a millisecond ahead: every one comes, in order.
+    std::string expected;
+    typed.clear();
+    for (uint64_t i = 0; i < 10000; ++i) {
+        const auto c = static_cast<char>('a' + i % 26);
+        expected += c;
+        queue.add({static_cast<uint8_t>(c), 0}, 6000 + i * 1000);
+        queue.deliver_until(6000 + i * 1000, [](const TimedKey&) {});
+        typed += static_cast<char>(read_key());
+    }
+    EXPECT_EQ(typed, expected);
+    EXPECT_EQ(pc.key_count, 0);
+}
+
 TEST(HeadlessRun, RunLimitEndsWithStatusZeroAndTheStateAtTheEnd) {
     const std::string dir = test_dir("run_limit");
     const RunResult run = run_manafall(

@@ -68,13 +68,6 @@ class WebHost : public PcHost {
         emscripten_sleep(now < deadline ? static_cast<unsigned>(deadline - now) : 0);
     }
 
-    void queue(Keystroke key, uint64_t at_us) {
-        auto at = queue_.end();
-        while (at != queue_.begin() + static_cast<std::ptrdiff_t>(next_) && (at - 1)->at_us > at_us)
-            --at;
-        queue_.insert(at, {at_us, key});
-    }
-
     void take_input(uint64_t frame_us) {
         for (const KeyEvent& event : events_) {
             if (!event.down) {
@@ -82,7 +75,7 @@ class WebHost : public PcHost {
                 continue;
             }
             const uint64_t at = stamp_after(frame_us);
-            queue(event.key, at);
+            queue_.add(event.key, at);
             typematic_.press(event.id, event.key, at);
         }
         events_.clear();
@@ -90,17 +83,11 @@ class WebHost : public PcHost {
         repeats_.clear();
         typematic_.repeats_until(next_retrace_after(frame_us), repeats_);
         for (const TimedKey& repeat : repeats_)
-            queue(repeat.key, stamp_after(repeat.at_us));
+            queue_.add(repeat.key, stamp_after(repeat.at_us));
     }
 
     void deliver(uint64_t t) {
-        // A key that arrives while the buffer is full is lost, as on the real machine.
-        for (; next_ < queue_.size() && queue_[next_].at_us <= t; ++next_)
-            pc_deliver_key(queue_[next_].key);
-        if (next_ > 4096) {  // keep the queue short in a long session
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(next_));
-            next_ = 0;
-        }
+        queue_.deliver_until(t, [](const TimedKey&) {});
     }
 
     // Draws the picture when the page, the DAC or the mode changed since the last one drawn.
@@ -126,8 +113,7 @@ class WebHost : public PcHost {
     }
 
     std::vector<KeyEvent> events_;  // from the page, taken at the next frame
-    std::vector<TimedKey> queue_;   // keystrokes in order of arrival
-    std::size_t next_ = 0;
+    KeyQueue queue_;
     std::vector<TimedKey> repeats_;
     Typematic typematic_;
     double origin_ms_ = emscripten_get_now();  // the browser's moment of virtual time 0
