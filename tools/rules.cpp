@@ -2,6 +2,7 @@
 // map cells that are tiles, and a map that keeps the player where the view stays on the map.
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 
 #include "display/display.h"
 #include "explorer/explorer.h"
@@ -64,25 +65,24 @@ bool allowed(const ColourRule& rule, uint8_t colour) {
            std::find(rule.extras.begin(), rule.extras.end(), colour) != rule.extras.end();
 }
 
-// Built up with += : GCC 12 warns (-Wrestrict) about the inlined copies of a chain of + that
-// starts with a literal.
-std::string pair(int a, int b) {
+// "(a, b)" or "(a, b, c)". Built up with += : GCC 12 warns (-Wrestrict) about the inlined
+// copies of a chain of + that starts with a literal.
+std::string bracketed(std::initializer_list<int> values) {
     std::string text = "(";
-    text += std::to_string(a);
-    text += ", ";
-    text += std::to_string(b);
-    text += ")";
-    return text;
-}
-
-std::string triple(int a, int b, int c) {
-    std::string text = "(";
-    for (const int v : {a, b, c}) {
+    for (const int v : values) {
         if (text.size() > 1) text += ", ";
         text += std::to_string(v);
     }
     text += ")";
     return text;
+}
+
+std::string pair(int a, int b) {
+    return bracketed({a, b});
+}
+
+std::string triple(int a, int b, int c) {
+    return bracketed({a, b, c});
 }
 
 std::string in_all(int count, const char* what) {
