@@ -49,14 +49,14 @@ bool write_png(std::FILE* file) {
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     for (int y = 0; y < 200; ++y)
-        png_write_row(png, pc.video + y * 320);
+        png_write_row(png, settled_window() + y * 320);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
 bool write_raw(std::FILE* file) {
-    return std::fwrite(pc.video, 1, sizeof pc.video, file) == sizeof pc.video &&
+    return std::fwrite(settled_window(), 1, sizeof pc.video, file) == sizeof pc.video &&
            std::fwrite(pc.dac, 1, sizeof pc.dac, file) == sizeof pc.dac;
 }
 

@@ -51,9 +51,10 @@ void WindowPicture::resized() {
 bool WindowPicture::show(bool force) {
     State& s = *state_;
     const bool graphics = pc.mode == mode_graphics;
+    const uint8_t* const page = settled_window();
     if (!force && !s.whole) {
         const bool same =
-            graphics ? s.mode == pc.mode && std::memcmp(s.page, pc.video, page_bytes) == 0 &&
+            graphics ? s.mode == pc.mode && std::memcmp(s.page, page, page_bytes) == 0 &&
                            std::memcmp(s.dac, pc.dac, sizeof s.dac) == 0
                      : s.mode != mode_graphics;  // text mode shows black, whatever it holds
         if (same) return false;
@@ -80,7 +81,7 @@ bool WindowPicture::show(bool force) {
     }
     s.whole = false;
 
-    std::memcpy(s.page, pc.video, page_bytes);
+    std::memcpy(s.page, page, page_bytes);
     std::memcpy(s.dac, pc.dac, sizeof s.dac);
     s.mode = pc.mode;
     uint32_t colours[256] = {};

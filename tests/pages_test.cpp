@@ -257,3 +257,132 @@ TEST_F(Pages, CaptureThenPresentKeepsThePageAndEachWaitsForARetrace) {
     EXPECT_TRUE(std::equal(screen, screen + page_bytes, picture.begin()));
     EXPECT_EQ(offsets_not(screen + page_bytes, 65536 - page_bytes, 3), std::vector<int>{});
 }
+
+// Lines (and the pixels after them) that wait to be drawn leave the window, and the back
+// buffer, exactly as drawing them at once does, whatever comes next: someone reading the
+// window, a clear or a present that covers the page (only what lands in the unseen tail
+// survives), a capture, or a mode change.
+TEST_F(Pages, DrawingThatWaitsEndsAsDrawingAtOnce) {
+    struct Shape {
+        int16_t x1, y1, x2, y2;
+        bool pixel;  // by plot_screen
+    };
+    uint32_t r = 777;
+    const auto random_to = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return static_cast<int>((r >> 16) % static_cast<uint32_t>(n));
+    };
+    const auto at = [&](int low, int high) {
+        return static_cast<int16_t>(low + random_to(high - low + 1));
+    };
+    std::vector<std::pair<std::string, std::vector<Shape>>> batches;
+    std::vector<Shape> shapes;
+    // Lines to far below the page, like the intro's reveal, with pixels among them.
+    for (int i = 0; i < 400; ++i) {
+        shapes.push_back({at(16, 29), at(0, 499), at(0, 335), at(0, 199), false});
+        if (i % 5 == 0) shapes.push_back({at(0, 330), at(190, 210), 0, 0, true});
+    }
+    batches.emplace_back("lines reaching below the page", shapes);
+    shapes.clear();
+    // Fans from the top row far to the right, like the title's backdrop.
+    for (int i = 0; i < 520; i += 3)
+        shapes.push_back({at(0, 999), 0, static_cast<int16_t>(i), static_cast<int16_t>(i), false});
+    batches.emplace_back("lines from far right of the page", shapes);
+    shapes.clear();
+    // Lines and pixels that touch the unseen tail at its very edges, ones that stop just short
+    // of it, and long ones: (319, 199) is offset 63999, (320, 199) 64000, (-1, 0) 65535, (255, 204)
+    // 65535 and (256, 204) 0 again.
+    const Shape edges[] = {{0, 199, 319, 199, false},
+                           {0, 199, 320, 199, false},
+                           {5, 0, -1, 0, false},
+                           {5, 0, 0, 0, false},
+                           {255, 204, 200, 150, false},
+                           {256, 204, 300, 205, false},
+                           {319, 199, 0, 0, false},
+                           {320, 199, 0, 0, false},
+                           {10, 0, 0, 1, false},
+                           {0, 1, -1, 0, false},
+                           {100, 150, 100, 250, false},
+                           {100, 250, 101, 150, false},
+                           {320, 199, 0, 0, true},
+                           {319, 199, 0, 0, true},
+                           {-1, 0, 0, 0, true},
+                           {0, 205, 0, 0, true},
+                           {255, 204, 0, 0, true},
+                           {-30000, -20, 30000, 20, false},
+                           {-20, -30000, 20, 30000, false}};
+    // Each alone, after a short line on the page that it waits behind.
+    for (const Shape& edge : edges)
+        batches.emplace_back(
+            "the shape from " + std::to_string(edge.x1) + "," + std::to_string(edge.y1) +
+                (edge.pixel ? ""
+                            : " to " + std::to_string(edge.x2) + "," + std::to_string(edge.y2)),
+            std::vector<Shape>{{100, 100, 101, 100, false}, edge});
+    // Anywhere in 16 bits, some longer than 32767.
+    for (int i = 0; i < 300; ++i)
+        shapes.push_back({at(-32768, 32767), at(-32768, 32767), at(-32768, 32767),
+                          at(-32768, 32767), i % 7 == 0});
+    batches.emplace_back("lines anywhere", shapes);
+    shapes.clear();
+    // More than can wait at once.
+    for (int i = 0; i < max_waiting_lines + 500; ++i)
+        shapes.push_back({at(-5, 330), at(-5, 210), at(-5, 330), at(-5, 210), i % 2 == 0});
+    batches.emplace_back("more than can wait", shapes);
+
+    enum class Then { read, clear, present, capture, mode };
+    const std::pair<Then, const char*> thens[] = {{Then::read, "read"},
+                                                  {Then::clear, "clear"},
+                                                  {Then::present, "present"},
+                                                  {Then::capture, "capture"},
+                                                  {Then::mode, "mode 13h"}};
+    // The window and the back buffer after a batch and what comes after it.
+    const auto after = [&](const std::vector<Shape>& batch, Then then, bool waiting) {
+        pc.drawing_may_wait = waiting;
+        for (int i = 0; i < 65536; ++i)
+            screen[i] = static_cast<uint8_t>(i * 7 + i / 256);
+        for (int i = 0; i < page_bytes; ++i)
+            back_buffer[i] = static_cast<uint8_t>(i * 3);
+        uint8_t colour = 1;
+        for (const Shape& s : batch) {
+            if (s.pixel)
+                plot_screen(s.x1, s.y1, colour);
+            else
+                draw_line(s.x1, s.y1, s.x2, s.y2, colour);
+            colour = static_cast<uint8_t>(colour % 250 + 1);  // each over the one before
+        }
+        // Pixels before the first line have nothing to wait for.
+        const auto first_line =
+            std::find_if(batch.begin(), batch.end(), [](const Shape& s) { return !s.pixel; });
+        if (waiting && batch.size() <= max_waiting_lines) {
+            EXPECT_EQ(pc.waiting_lines, batch.end() - first_line);
+        }
+        switch (then) {
+            case Then::read:
+                break;
+            case Then::clear:
+                clear_screen(251);
+                break;
+            case Then::present:
+                present_back_buffer();
+                break;
+            case Then::capture:
+                capture_screen();
+                break;
+            case Then::mode:
+                set_video_mode(mode_graphics);
+                break;
+        }
+        const uint8_t* window = settled_window();
+        pc.drawing_may_wait = false;
+        return std::pair(std::vector<uint8_t>(window, window + 65536),
+                         std::vector<uint8_t>(back_buffer, back_buffer + page_bytes));
+    };
+    for (const auto& [what, batch] : batches)
+        for (const auto& [then, then_what] : thens) {
+            const auto want = after(batch, then, false), got = after(batch, then, true);
+            EXPECT_TRUE(same_window(got.first, want.first)) << what << ", then " << then_what;
+            EXPECT_TRUE(got.second == want.second)
+                << what << ", then " << then_what << ": the back buffer";
+        }
+    EXPECT_TRUE(guard_intact());
+}

@@ -202,7 +202,8 @@ std::vector<Rgb> dac_replayed(const std::vector<std::string>& events, std::size_
 }
 
 std::vector<uint8_t> window_now() {
-    return std::vector<uint8_t>(std::begin(screen), std::end(screen));
+    const uint8_t* const window = settled_window();
+    return std::vector<uint8_t>(window, window + 65536);
 }
 
 int RandomModel::scaled(int n) {

@@ -65,6 +65,7 @@ class WatchingHost : public TestHost {
     std::vector<Sight> seen;      // one for each time reached so far
 
     void on_wait(uint64_t until_us) override;
+    bool reads_settled_window() const override { return true; }
 };
 
 // Switches the machine on with this host (nothing in the keyboard buffer, the clock at 0, no

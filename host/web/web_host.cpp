@@ -45,6 +45,7 @@ class WebHost : public PcHost {
     }
 
     void on_poll() override { deliver(pc.now_us); }
+    bool reads_settled_window() const override { return true; }
 
     [[noreturn]] void on_end(int status) override {
         show();
@@ -93,13 +94,14 @@ class WebHost : public PcHost {
     // Draws the picture when the page, the DAC or the mode changed since the last one drawn.
     void show() {
         const bool graphics = pc.mode == mode_graphics;
+        const uint8_t* const page = settled_window();
         if (drawn_ && graphics == last_graphics_ &&
-            (!graphics || (std::memcmp(last_page_, pc.video, page_bytes) == 0 &&
+            (!graphics || (std::memcmp(last_page_, page, page_bytes) == 0 &&
                            std::memcmp(last_dac_, pc.dac, sizeof pc.dac) == 0)))
             return;
         drawn_ = true;
         last_graphics_ = graphics;
-        std::memcpy(last_page_, pc.video, page_bytes);
+        std::memcpy(last_page_, page, page_bytes);
         std::memcpy(last_dac_, pc.dac, sizeof pc.dac);
         uint8_t colours[256][4];
         for (int i = 0; i < 256; ++i) {
@@ -108,7 +110,7 @@ class WebHost : public PcHost {
             colours[i][3] = 255;
         }
         for (int i = 0; i < page_bytes; ++i)
-            std::memcpy(rgba_ + 4 * i, colours[pc.video[i]], 4);
+            std::memcpy(rgba_ + 4 * i, colours[page[i]], 4);
         page_draw(rgba_, static_cast<double>(pc.now_us) / 1000);
     }
 
