@@ -38,8 +38,7 @@ uint64_t next_retrace_after(uint64_t t) {
 namespace {
 
 // One trace line: the time, then the event as the format says.
-__attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
-    if (!pc.trace) return;
+__attribute__((format(printf, 1, 2))) void write_trace(const char* format, ...) {
     std::fprintf(pc.trace, "%" PRIu64 " ", pc.now_us);
     va_list args;
     va_start(args, format);
@@ -47,6 +46,12 @@ __attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
     va_end(args);
     std::fputc('\n', pc.trace);
 }
+
+// Most runs keep no trace: then an event costs one test, not a call.
+#define trace(...)                              \
+    do {                                        \
+        if (pc.trace) write_trace(__VA_ARGS__); \
+    } while (0)
 
 void advance_clock_to(uint64_t until_us) {
     if (pc.host) pc.host->on_wait(until_us);
