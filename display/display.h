@@ -74,10 +74,10 @@ struct VirtualPc {
     std::FILE* trace;      // where platform events are recorded, or null
     PcHost* host;
 
-    // When the host reads the window only through settled_window(), lines on the screen wait
-    // there to be drawn, and pixels after them too, so that a run nobody watches does not draw
-    // what a clear or a present covers before anyone reads it: of those lines only what lands
-    // in the unseen tail is drawn.
+    // When the host reads the window only through settled_window(), lines drawn on the screen
+    // wait here instead, and so do pixels plotted after them. A run that nobody watches then
+    // skips what a clear or a present covers before anyone reads the window: of such lines
+    // only what lands in the unseen tail is drawn.
     bool drawing_may_wait;
     int waiting_lines;
     WaitingLine waiting[max_waiting_lines];  // in the order they were drawn
@@ -123,6 +123,7 @@ void release_block(uint8_t* block);
 // ---------------------------------------------------------------------------------------------
 // Screen pages and drawing primitives
 
+// The game draws here; a host that lets drawing wait reads it through settled_window().
 inline uint8_t (&screen)[65536] = pc.video;
 constexpr int page_bytes = 64000;
 extern uint8_t* back_buffer;  // 64000 bytes, allocated at start and released by shutdown

@@ -48,8 +48,9 @@ bool write_png(std::FILE* file) {
                       shown_level(pc.dac[i][2])};
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
+    const uint8_t* const page = settled_window();
     for (int y = 0; y < 200; ++y)
-        png_write_row(png, settled_window() + y * 320);
+        png_write_row(png, page + y * 320);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
