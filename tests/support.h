@@ -54,7 +54,8 @@ struct TickHost : TestHost {
 };
 
 // Copies the window and the DAC as they stand at each requested virtual time: at the start of
-// the wait during which the clock reaches it, as a snapshot does.
+// the wait during which the clock reaches it, as a snapshot does. It reads the window through
+// settled_window() only, so the runs it watches let screen drawing wait, as headless runs do.
 class WatchingHost : public TestHost {
   public:
     struct Sight {
