@@ -1,4 +1,5 @@
-// The visible page, the back buffer and the drawing primitives on them.
+// The visible page, the back buffer and the drawing primitives on them, with the screen lines
+// that wait to be drawn until someone reads the window.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
