@@ -165,11 +165,8 @@ void draw_unseen_part(const WaitingLine& w) {
         const int64_t top = std::max<int64_t>(y_low, -floor_div(x_high - band - 64000, 320)),
                       bottom = std::min<int64_t>(y_high, floor_div(band + 65535 - x_low, 320));
         if (top > bottom) continue;
-        if (line.y_sign == 0) {  // a line along one row, or a point
-            draw_now(w.x1, w.y1, w.x2, w.y2, w.colour);
-            return;
-        }
-        // The same rows counted in minor steps (x-major) or pixels (y-major) from the start.
+        // The same rows counted in minor steps (x-major) or pixels (y-major) from the start; a
+        // line along one row, or a point, is row 0 alone.
         const auto k1 = static_cast<int32_t>((top - line.y1) * line.y_sign),
                    k2 = static_cast<int32_t>((bottom - line.y1) * line.y_sign);
         const int32_t from = first_of_row(line, std::min(k1, k2)),
