@@ -52,21 +52,6 @@ void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n) {
 
 namespace {
 
-// One major step at a time, the error term carried from pixel to pixel.
-void step_line(uint16_t offset, int32_t major, int32_t minor, int32_t major_step,
-               int32_t minor_step, uint8_t colour) {
-    int32_t e = major >> 1;
-    for (int32_t i = 0; i < major; ++i) {
-        e += minor;
-        if (e >= major) {
-            e -= major;
-            offset = static_cast<uint16_t>(offset + minor_step);
-        }
-        offset = static_cast<uint16_t>(offset + major_step);
-        screen[offset] = colour;
-    }
-}
-
 // A line as the stepping rule walks it: pixel i lies i major steps from the first.
 struct Line {
     int32_t x1, y1;
@@ -116,6 +101,21 @@ struct Line {
                 colour;
         }
     }
+    // The pixels after the first, one major step at a time, the error term carried from pixel
+    // to pixel.
+    void step(uint8_t colour) const {
+        uint16_t offset = start;
+        int32_t e = major >> 1;
+        for (int32_t i = 0; i < major; ++i) {
+            e += minor;
+            if (e >= major) {
+                e -= major;
+                offset = static_cast<uint16_t>(offset + minor_step);
+            }
+            offset = static_cast<uint16_t>(offset + major_step);
+            screen[offset] = colour;
+        }
+    }
 };
 
 void draw_now(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
@@ -123,7 +123,7 @@ void draw_now(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     screen[line.start] = colour;
     if (line.major == 0) return;
     if (line.stepped()) {
-        step_line(line.start, line.major, line.minor, line.major_step, line.minor_step, colour);
+        line.step(colour);
         return;
     }
     line.draw(1, line.major, colour);
