@@ -33,7 +33,6 @@ class BenchHost : public PcHost {
         if (!typed_) typed_ = pc_deliver_key({'x', 45});
     }
     [[noreturn]] void on_end(int) override { throw RunOver{}; }
-    bool reads_settled_window() const override { return true; }
     const uint64_t run_us;
     bool reached_end = false;
 
@@ -52,8 +51,7 @@ void run_program(benchmark::State& state, uint64_t run_us, bool skip_intro) {
             game_main();
         } catch (const RunOver&) {
         }
-        // The picture as it stands at the end, as a snapshot of the run would read it.
-        benchmark::DoNotOptimize(settled_window());
+        benchmark::DoNotOptimize(pc.video);
         if (!host.reached_end) state.SkipWithError("the run ended early");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         release_block(back_buffer);

@@ -23,9 +23,6 @@ class PcHost {
     virtual void on_poll() = 0;
     // The process ends with this status: write what is owed and leave. Never returns.
     [[noreturn]] virtual void on_end(int status) = 0;
-    // Whether the host reads the video window only through settled_window(): the virtual PC
-    // may then leave screen drawing undone until someone reads it (VirtualPc::waiting).
-    virtual bool reads_settled_window() const { return false; }
 };
 
 struct Keystroke {
@@ -48,13 +45,6 @@ constexpr int key_buffer_size = 15;
 constexpr uint8_t mode_text = 0x03;
 constexpr uint8_t mode_graphics = 0x13;
 
-// A line on the screen that has not been drawn yet (a pixel is a line of one point).
-struct WaitingLine {
-    int16_t x1, y1, x2, y2;
-    uint8_t colour;
-};
-constexpr int max_waiting_lines = 16384;
-
 struct VirtualPc {
     uint8_t video[65536];  // the window at A000h; the first 64000 bytes are the visible page
     uint8_t dac[256][3];   // levels 0..63
@@ -73,14 +63,6 @@ struct VirtualPc {
     bool fail_allocation;  // the next allocate_block fails, as on a machine without memory
     std::FILE* trace;      // where platform events are recorded, or null
     PcHost* host;
-
-    // When the host reads the window only through settled_window(), lines drawn on the screen
-    // wait here instead, and so do pixels plotted after them. A run that nobody watches then
-    // skips what a clear or a present covers before anyone reads the window: of such lines
-    // only what lands in the unseen tail is drawn.
-    bool drawing_may_wait;
-    int waiting_lines;
-    WaitingLine waiting[max_waiting_lines];  // in the order they were drawn
 };
 
 extern VirtualPc pc;
@@ -123,7 +105,7 @@ void release_block(uint8_t* block);
 // ---------------------------------------------------------------------------------------------
 // Screen pages and drawing primitives
 
-// The game draws here; a host that lets drawing wait reads it through settled_window().
+// The game draws here, and hosts show it.
 inline uint8_t (&screen)[65536] = pc.video;
 constexpr int page_bytes = 64000;
 extern uint8_t* back_buffer;  // 64000 bytes, allocated at start and released by shutdown
@@ -139,10 +121,6 @@ void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void clear_screen(uint8_t colour);
 void present_back_buffer();
 void capture_screen();
-// Draws every line that waits (see VirtualPc::drawing_may_wait).
-void settle_window();
-// The video window with every drawing done: how a host reads it.
-const uint8_t* settled_window();
 
 // ---------------------------------------------------------------------------------------------
 // Palette snapshots, fades and glow cycle

@@ -1,5 +1,5 @@
-// The visible page, the back buffer and the drawing primitives on them, with the screen lines
-// that wait to be drawn until someone reads the window.
+// The visible page, the back buffer and the drawing primitives on them. Every primitive draws
+// at once, so a host may look at the window at any moment.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -50,176 +50,41 @@ void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n) {
         plot_back(static_cast<int16_t>(x + i), y, colour);
 }
 
-namespace {
-
-// A line as the stepping rule walks it: pixel i lies i major steps from the first.
-struct Line {
-    int32_t x1, y1;
-    int32_t x_sign, y_sign;  // -1, 0 or +1
-    bool x_major;
-    int32_t major, minor;
-    // Stepping x (or y) by one moves the screen offset by 1 (or 320), modulo the window,
-    // however x and y wrap as 16-bit numbers.
-    int32_t major_step, minor_step;
-    uint16_t start;
-    // The error term starts at major/2 and gains minor per step, so after i steps the line has
-    // made floor((major/2 + i * minor) / major) minor steps. That quotient comes from a 64-bit
-    // fixed-point product (2^46 / major, rounded up, is exact for every numerator below
-    // major^2 + major), so each pixel is placed without the one before it. Lines longer than
-    // 32767, which need corners outside the page, carry the error term instead.
-    uint64_t reciprocal;
-
-    Line(int16_t x1_, int16_t y1_, int16_t x2, int16_t y2) : x1(x1_), y1(y1_) {
-        const int32_t dx = x2 - x1, dy = y2 - y1;
-        const int32_t adx = std::abs(dx), ady = std::abs(dy);
-        x_sign = sign(dx);
-        y_sign = sign(dy);
-        x_major = adx >= ady;
-        major = x_major ? adx : ady;
-        minor = x_major ? ady : adx;
-        major_step = x_major ? x_sign : y_sign * 320;
-        minor_step = x_major ? y_sign * 320 : x_sign;
-        start = page_offset(x1_, y1_);
-        reciprocal = major == 0 || major > 32767
-                         ? 0
-                         : ((uint64_t{1} << 46) + static_cast<uint64_t>(major) - 1) /
-                               static_cast<uint64_t>(major);
-    }
-    bool stepped() const { return reciprocal == 0 && major != 0; }
-    // The pixels i = from .. to (1 <= from).
-    void draw(int32_t from, int32_t to, uint8_t colour) const {
-        uint64_t sum = (static_cast<uint64_t>(major >> 1) +
-                        static_cast<uint64_t>(from - 1) * static_cast<uint64_t>(minor)) *
-                       reciprocal;
-        const uint64_t gain = static_cast<uint64_t>(minor) * reciprocal;
-        uint32_t along = start + static_cast<uint32_t>((from - 1) * major_step);
-        for (int32_t i = from; i <= to; ++i) {
-            sum += gain;
-            along += static_cast<uint32_t>(major_step);
-            const auto steps = static_cast<uint32_t>(sum >> 46);
-            screen[static_cast<uint16_t>(along + steps * static_cast<uint32_t>(minor_step))] =
-                colour;
-        }
-    }
-    // The pixels after the first, one major step at a time, the error term carried from pixel
-    // to pixel.
-    void step(uint8_t colour) const {
-        uint16_t offset = start;
-        int32_t e = major >> 1;
-        for (int32_t i = 0; i < major; ++i) {
-            e += minor;
-            if (e >= major) {
-                e -= major;
-                offset = static_cast<uint16_t>(offset + minor_step);
-            }
-            offset = static_cast<uint16_t>(offset + major_step);
-            screen[offset] = colour;
-        }
-    }
-};
-
-void draw_now(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
-    const Line line(x1, y1, x2, y2);
-    screen[line.start] = colour;
-    if (line.major == 0) return;
-    if (line.stepped()) {
-        line.step(colour);
-        return;
-    }
-    line.draw(1, line.major, colour);
-}
-
-int64_t floor_div(int64_t a, int64_t b) {
-    return a / b - (a % b != 0 && a < 0);
-}
-
-// The first pixel in the line's k-th row along its minor axis (k minor steps from the start);
-// major + 1 past the last row.
-int32_t first_of_row(const Line& line, int32_t k) {
-    if (!line.x_major) return std::min(k, line.major + 1);
-    if (k == 0) return 0;
-    if (k > line.minor) return line.major + 1;
-    // The least i with major/2 + i * minor >= k * major.
-    const int64_t need = int64_t{k} * line.major - (line.major >> 1);
-    return static_cast<int32_t>(need <= 0 ? 0 : (need + line.minor - 1) / line.minor);
-}
-
-// What a waiting line leaves in the unseen tail, offsets 64000..65535 modulo 65536, that is
-// the bands 65536 q + 64000 .. 65536 q + 65535 of 320 y + x. x and y move monotonically along
-// a line, so only the few rows where a band can meet the line's columns need drawing; they are
-// drawn whole, and their visible pixels are covered next.
-void draw_unseen_part(const WaitingLine& w) {
-    const int32_t x_low = std::min(w.x1, w.x2), x_high = std::max(w.x1, w.x2);
-    const int32_t y_low = std::min(w.y1, w.y2), y_high = std::max(w.y1, w.y2);
-    const int64_t q_first = -floor_div(65535 - (y_low * 320 + x_low), 65536),
-                  q_last = floor_div(y_high * 320 + x_high - 64000, 65536);
-    if (q_first > q_last) return;
-    const Line line(w.x1, w.y1, w.x2, w.y2);
-    if (line.stepped()) {
-        draw_now(w.x1, w.y1, w.x2, w.y2, w.colour);
-        return;
-    }
-    for (int64_t q = q_first; q <= q_last; ++q) {
-        const int64_t band = 65536 * q;
-        // The rows where 320 y + x can reach the band for some column of the line.
-        const int64_t top = std::max<int64_t>(y_low, -floor_div(x_high - band - 64000, 320)),
-                      bottom = std::min<int64_t>(y_high, floor_div(band + 65535 - x_low, 320));
-        if (top > bottom) continue;
-        // The same rows counted in minor steps (x-major) or pixels (y-major) from the start; a
-        // line along one row, or a point, is row 0 alone.
-        const auto k1 = static_cast<int32_t>((top - line.y1) * line.y_sign),
-                   k2 = static_cast<int32_t>((bottom - line.y1) * line.y_sign);
-        const int32_t from = first_of_row(line, std::min(k1, k2)),
-                      to = first_of_row(line, std::max(k1, k2) + 1) - 1;
-        if (from == 0) screen[line.start] = w.colour;
-        if (to >= 1) line.draw(std::max(from, 1), to, w.colour);
-    }
-}
-
-void wait_to_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
-    if (pc.waiting_lines == max_waiting_lines) settle_window();
-    pc.waiting[pc.waiting_lines++] = {x1, y1, x2, y2, colour};
-}
-
-// The visible page is about to be covered whole: only what the waiting lines leave in the
-// unseen tail still counts.
-void before_covering_page() {
-    for (int i = 0; i < pc.waiting_lines; ++i)
-        draw_unseen_part(pc.waiting[i]);
-    pc.waiting_lines = 0;
-}
-
-}  // namespace
-
-void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
-    if (pc.drawing_may_wait) {
-        wait_to_draw(x1, y1, x2, y2, colour);
-        return;
-    }
-    draw_now(x1, y1, x2, y2, colour);
-}
-
 void plot_screen(int16_t x, int16_t y, uint8_t colour) {
-    // After lines that wait, a pixel waits too, so that it lands on top of them.
-    if (pc.waiting_lines) {
-        wait_to_draw(x, y, x, y, colour);
-        return;
-    }
     screen[page_offset(x, y)] = colour;
 }
 
-void settle_window() {
-    // Reset first: the drawing below must not wait again.
-    const int n = pc.waiting_lines;
-    pc.waiting_lines = 0;
-    for (int i = 0; i < n; ++i)
-        draw_now(pc.waiting[i].x1, pc.waiting[i].y1, pc.waiting[i].x2, pc.waiting[i].y2,
-                 pc.waiting[i].colour);
-}
-
-const uint8_t* settled_window() {
-    settle_window();
-    return pc.video;
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+    // The differences are taken in 32 bits: corners as far apart as 16-bit numbers go must not
+    // overflow. x and y then wrap as 16-bit numbers, and their offsets with them.
+    const int32_t dx = x2 - x1, dy = y2 - y1;
+    const int32_t adx = std::abs(dx), ady = std::abs(dy);
+    const int16_t sx = sign(dx), sy = sign(dy);
+    int16_t x = x1, y = y1;
+    plot_screen(x, y, colour);
+    if (adx >= ady) {
+        int32_t e = adx >> 1;
+        for (int32_t i = 0; i < adx; ++i) {
+            e += ady;
+            if (e >= adx) {
+                e -= adx;
+                y = static_cast<int16_t>(y + sy);
+            }
+            x = static_cast<int16_t>(x + sx);
+            plot_screen(x, y, colour);
+        }
+    } else {
+        int32_t e = ady >> 1;
+        for (int32_t i = 0; i < ady; ++i) {
+            e += adx;
+            if (e >= ady) {
+                e -= ady;
+                x = static_cast<int16_t>(x + sx);
+            }
+            y = static_cast<int16_t>(y + sy);
+            plot_screen(x, y, colour);
+        }
+    }
 }
 
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
@@ -259,20 +124,17 @@ void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
 }
 
 void clear_screen(uint8_t colour) {
-    before_covering_page();
     std::memset(screen, colour, page_bytes);
 }
 
 void present_back_buffer() {
     wait_vertical_retrace();
     if (!back_buffer) return;
-    before_covering_page();
     std::memcpy(screen, back_buffer, page_bytes);
 }
 
 void capture_screen() {
     wait_vertical_retrace();
     if (!back_buffer) return;
-    settle_window();
     std::memcpy(back_buffer, screen, page_bytes);
 }

@@ -14,7 +14,6 @@ void pc_reset(PcHost* host, uint32_t clock_seconds) {
     pc.mode = mode_text;
     pc.clock_seconds = clock_seconds;
     pc.host = host;
-    pc.drawing_may_wait = host && host->reads_settled_window();
 }
 
 bool pc_deliver_key(Keystroke key) {
@@ -93,7 +92,6 @@ void set_video_mode(int16_t mode) {
     trace("mode %d", mode & 0xFF);
     pc.mode = static_cast<uint8_t>(mode);
     if (pc.mode == mode_graphics) {
-        pc.waiting_lines = 0;  // the whole window is cleared
         std::memset(pc.video, 0, sizeof pc.video);
         vga_default_palette(pc.dac);
     }

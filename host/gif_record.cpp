@@ -212,7 +212,7 @@ void GifRecorder::frame(uint64_t t_us) {
     // comparisons and nothing else.
     static const uint8_t black_page[page_bytes] = {};
     const bool graphics = pc.mode == mode_graphics;
-    const uint8_t* page = graphics ? settled_window() : black_page;
+    const uint8_t* page = graphics ? pc.video : black_page;
     if (graphics)
         for (int i = 0; i < 256; ++i)
             for (int c = 0; c < 3; ++c)

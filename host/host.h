@@ -212,7 +212,6 @@ class ScriptedHost : public PcHost {
     void on_wait(uint64_t until_us) override;
     void on_poll() override;
     [[noreturn]] void on_end(int status) override;
-    bool reads_settled_window() const override { return true; }
 
   protected:
     // Spend the wait in real time, if the host has one. It may return up to one display

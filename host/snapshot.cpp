@@ -48,7 +48,7 @@ bool write_png(std::FILE* file) {
                       shown_level(pc.dac[i][2])};
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
-    const uint8_t* const page = settled_window();
+    const uint8_t* const page = pc.video;
     for (int y = 0; y < 200; ++y)
         png_write_row(png, page + y * 320);
     png_write_end(png, nullptr);
@@ -57,7 +57,7 @@ bool write_png(std::FILE* file) {
 }
 
 bool write_raw(std::FILE* file) {
-    return std::fwrite(settled_window(), 1, sizeof pc.video, file) == sizeof pc.video &&
+    return std::fwrite(pc.video, 1, sizeof pc.video, file) == sizeof pc.video &&
            std::fwrite(pc.dac, 1, sizeof pc.dac, file) == sizeof pc.dac;
 }
 

@@ -51,7 +51,7 @@ void WindowPicture::resized() {
 bool WindowPicture::show(bool force) {
     State& s = *state_;
     const bool graphics = pc.mode == mode_graphics;
-    const uint8_t* const page = settled_window();
+    const uint8_t* const page = pc.video;
     if (!force && !s.whole) {
         const bool same =
             graphics ? s.mode == pc.mode && std::memcmp(s.page, page, page_bytes) == 0 &&

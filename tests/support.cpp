@@ -202,7 +202,7 @@ std::vector<Rgb> dac_replayed(const std::vector<std::string>& events, std::size_
 }
 
 std::vector<uint8_t> window_now() {
-    const uint8_t* const window = settled_window();
+    const uint8_t* const window = pc.video;
     return std::vector<uint8_t>(window, window + 65536);
 }
 

@@ -54,8 +54,7 @@ struct TickHost : TestHost {
 };
 
 // Copies the window and the DAC as they stand at each requested virtual time: at the start of
-// the wait during which the clock reaches it, as a snapshot does. It reads the window through
-// settled_window() only, so the runs it watches let screen drawing wait, as headless runs do.
+// the wait during which the clock reaches it, as a snapshot does.
 class WatchingHost : public TestHost {
   public:
     struct Sight {
@@ -66,7 +65,6 @@ class WatchingHost : public TestHost {
     std::vector<Sight> seen;      // one for each time reached so far
 
     void on_wait(uint64_t until_us) override;
-    bool reads_settled_window() const override { return true; }
 };
 
 // Switches the machine on with this host (nothing in the keyboard buffer, the clock at 0, no

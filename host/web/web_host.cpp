@@ -45,7 +45,6 @@ class WebHost : public PcHost {
     }
 
     void on_poll() override { deliver(pc.now_us); }
-    bool reads_settled_window() const override { return true; }
 
     [[noreturn]] void on_end(int status) override {
         show();
@@ -94,7 +93,7 @@ class WebHost : public PcHost {
     // Draws the picture when the page, the DAC or the mode changed since the last one drawn.
     void show() {
         const bool graphics = pc.mode == mode_graphics;
-        const uint8_t* const page = settled_window();
+        const uint8_t* const page = pc.video;
         if (drawn_ && graphics == last_graphics_ &&
             (!graphics || (std::memcmp(last_page_, page, page_bytes) == 0 &&
                            std::memcmp(last_dac_, pc.dac, sizeof pc.dac) == 0)))

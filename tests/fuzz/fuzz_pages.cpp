@@ -1,6 +1,6 @@
 // Lines on the screen and frames in the back buffer for any corners: each gives exactly the
-// pixels of the rule, taken one at a time, and nothing is written outside the two pages; a line
-// left waiting gives the same, and covered by a clear it keeps its pixels in the unseen tail.
+// pixels of the rule, taken one at a time, and nothing is written outside the two pages; covered
+// by a clear, a line keeps its pixels in the unseen tail.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -33,15 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!std::equal(buffer.begin(), buffer.end(), framed_back(x1, y1, x2, y2).begin()))
                 __builtin_trap();
         } else {
-            // The line drawn at once, or left waiting (bit 1) and then read, or covered by a
-            // clear of the page (bit 2), which keeps only what it left in the unseen tail.
+            // The line alone, or covered by a clear of the page (bit 2), which keeps only what it
+            // left in the unseen tail.
             const bool covered = r[0] & 4;
             std::memset(screen, 0, sizeof screen);
-            pc.drawing_may_wait = r[0] & 2;
             draw_line(x1, y1, x2, y2, 9);
             if (covered) clear_screen(5);
-            const uint8_t* window = settled_window();
-            pc.drawing_may_wait = false;
+            const uint8_t* window = screen;
             auto expected = stepped_line(x1, y1, x2, y2);
             if (covered) std::fill(expected.begin(), expected.begin() + page_bytes, 5);
             if (!std::equal(expected.begin(), expected.end(), window)) __builtin_trap();
