@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/host.h"
+#include "host/window/window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "display/display.h"
-#include "host/host.h"
+#include "host/outputs/outputs.h"
 
 namespace {
 

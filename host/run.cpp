@@ -8,28 +8,11 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "host/headless/headless.h"
 #include "host/host.h"
+#include "host/window/window.h"
 
 namespace {
-
-class HeadlessHost : public ScriptedHost {
-  public:
-    using ScriptedHost::ScriptedHost;
-};
-
-// Opens the trace; returns an error message, or empty.
-std::string open_trace(const std::string& path) {
-    if (path.empty()) return {};
-    if (path == "-") {
-        pc.trace = stdout;
-    } else {
-        pc.trace = std::fopen(path.c_str(), "w");
-        if (!pc.trace) return "cannot write trace " + path + ": " + std::strerror(errno);
-    }
-    static char buffer[1 << 16];
-    std::setvbuf(pc.trace, buffer, _IOFBF, sizeof buffer);
-    return {};
-}
 
 // A file can be made at path: its folder exists and may be written. Returns an error, or empty.
 std::string check_output_path(const char* what, const std::string& path) {
@@ -81,7 +64,7 @@ int run_host(const HostOptions& options) {
     ScriptedHost* host = nullptr;  // lives until the process ends
     uint32_t clock_seconds = chosen.clock_seconds.value_or(0);
     if (chosen.headless) {
-        host = new HeadlessHost(chosen);
+        host = new ScriptedHost(chosen);
     } else {
         std::string error;
         host = create_window_host(chosen, error);

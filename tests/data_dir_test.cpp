@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/host.h"
+#include "host/config/config.h"
+#include "host/window/window.h"
 #include "tests/support.h"
 #include "tiles/tiles.h"
 

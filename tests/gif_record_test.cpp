@@ -10,7 +10,7 @@
 #include <functional>
 #include <numeric>
 
-#include "host/host.h"
+#include "host/outputs/outputs.h"
 #include "tests/support.h"
 
 namespace {

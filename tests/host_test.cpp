@@ -1,11 +1,10 @@
 // The host contract: the --keys list, the command line, snapshots and the run limit.
-#include "host/host.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 
+#include "host/headless/headless.h"
 #include "tests/support.h"
 
 namespace {

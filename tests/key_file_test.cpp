@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host.h"
+#include "host/keys/keys.h"
+#include "host/outputs/outputs.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The program's layers go one way: the game talks to the virtual PC, the hosts show the
-// virtual PC. No game folder reaches a host, and the virtual PC reaches neither.
+// virtual PC. No game folder reaches a host, the virtual PC reaches neither, each host folder
+// stands only on the ones below it, and the page sees nothing of SDL, libpng or giflib.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,31 +11,88 @@
 
 namespace {
 
-// The folders that each file of `folder` includes ("host" for "host/host.h").
-std::vector<std::pair<std::string, std::string>> includes_of(const std::string& folder) {
-    std::vector<std::pair<std::string, std::string>> found;
-    const std::regex include(R"(^\s*#\s*include\s*"([^/"]+)/)");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(
-             std::string(MANAFALL_SOURCE_DIR) + "/" + folder)) {
+struct Include {
+    std::string file;  // as folder/name
+    std::string path;  // "host/keys/keys.h", or a system header such as "SDL.h"
+};
+
+// What the files directly in `folder` include (not its subfolders: each is a layer of its own).
+std::vector<Include> includes_of(const std::string& folder) {
+    std::vector<Include> found;
+    const std::regex include(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(MANAFALL_SOURCE_DIR) + "/" + folder)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);)
             if (std::smatch m; std::regex_search(line, m, include))
-                found.emplace_back(entry.path().filename().string(), m[1]);
+                found.push_back({folder + "/" + entry.path().filename().string(), m[1]});
     }
     return found;
 }
 
+// The project's folder of an include ("host/keys" for "host/keys/keys.h"); empty for a
+// system header.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    const std::string folder = path.substr(0, slash);
+    return std::filesystem::exists(std::string(MANAFALL_SOURCE_DIR) + "/" + folder) ? folder : "";
+}
+
+const std::vector<std::string> game = {"app", "tiles", "font", "title", "explorer"};
+
 }  // namespace
 
-TEST(Layers, TheGameNeverSeesAHostAndTheVirtualPcNeverSeesTheGame) {
-    const std::vector<std::string> game = {"app", "tiles", "font", "title", "explorer"};
-    for (const std::string& folder : game) {
-        const auto found = includes_of(folder);
-        EXPECT_FALSE(found.empty()) << folder;  // the scan sees the folder's includes at all
-        for (const auto& [file, included] : found)
-            EXPECT_NE(included, "host") << folder << "/" << file;
+TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
+    const std::vector<std::string> pc = {"display"};
+    const auto with = [](std::vector<std::string> below, std::vector<std::string> more) {
+        below.insert(below.end(), more.begin(), more.end());
+        return below;
+    };
+    const std::vector<std::string> keys = with(pc, {"host/keys"});
+    const std::vector<std::string> frames = with(pc, {"host/frames"});
+    const std::vector<std::string> config = with(keys, {"host/config"});
+    const std::vector<std::string> outputs = with(keys, {"host/frames", "host/outputs"});
+    const std::vector<std::string> headless =
+        with(config, {"host/frames", "host/outputs", "host/headless"});
+    const std::vector<std::string> window = with(headless, {"host/window"});
+    const std::vector<std::string> web = with(pc, {"app", "host/keys", "host/frames"});
+    const struct {
+        std::string folder;
+        std::vector<std::string> may_include;
+    } rules[] = {
+        {"display", pc},         {"host/keys", keys},       {"host/frames", frames},
+        {"host/config", config}, {"host/outputs", outputs}, {"host/headless", headless},
+        {"host/window", window}, {"host/web", web},
+    };
+    for (const auto& rule : rules) {
+        const auto found = includes_of(rule.folder);
+        EXPECT_FALSE(found.empty()) << rule.folder;  // the scan sees the folder's includes at all
+        for (const auto& [file, path] : found) {
+            const std::string folder = folder_of(path);
+            if (folder.empty()) continue;
+            EXPECT_NE(std::find(rule.may_include.begin(), rule.may_include.end(), folder),
+                      rule.may_include.end())
+                << file << " includes " << path;
+        }
     }
-    for (const auto& [file, included] : includes_of("display"))
-        EXPECT_EQ(included, "display") << "display/" << file << " includes " << included << "/";
+    for (const std::string& folder : game)
+        for (const auto& [file, path] : includes_of(folder)) {
+            const std::string included = folder_of(path);
+            EXPECT_TRUE(included.empty() || included == "display" ||
+                        std::find(game.begin(), game.end(), included) != game.end())
+                << file << " includes " << path;
+        }
+}
+
+// The page is built by another compiler from the game, the virtual PC, host/keys and
+// host/frames: none of their files may need a desktop library's header.
+TEST(Layers, ThePageSeesNoDesktopLibrary) {
+    const std::regex desktop(R"(^(SDL|X11/|png\.h|gif_lib\.h|CLI/))");
+    std::vector<std::string> folders = {"display", "host/keys", "host/frames", "host/web"};
+    folders.insert(folders.end(), game.begin(), game.end());
+    for (const std::string& folder : folders)
+        for (const auto& [file, path] : includes_of(folder))
+            EXPECT_FALSE(std::regex_search(path, desktop)) << file << " includes " << path;
 }

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/host.h"
+#include "host/config/config.h"
+#include "host/headless/headless.h"
 #include "tests/support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/window/window.h"
 #include "tests/support.h"
 
 namespace {

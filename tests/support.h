@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/host.h"
+#include "host/keys/keys.h"
 
 // ---------------------------------------------------------------------------------------------
 // The machine

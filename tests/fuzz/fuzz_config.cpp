@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
+#include "host/config/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/manafall-fuzz-config-" + std::to_string(getpid());

@@ -1,7 +1,7 @@
 // The --keys list and key files on any text: either an error or keys in time order.
 #include <string_view>
 
-#include "host/host.h"
+#include "host/keys/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "host/host.h"
+#include "host/frames/frames.h"
+#include "host/outputs/outputs.h"
 
 namespace {
 
@@ -42,10 +43,12 @@ bool write_png(std::FILE* file) {
     png_init_io(png, file);
     png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The DAC as it stands, in text mode too: a snapshot is the machine's state.
+    uint8_t colours[256][3];
+    dac_colours(colours);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {shown_level(pc.dac[i][0]), shown_level(pc.dac[i][1]),
-                      shown_level(pc.dac[i][2])};
+        palette[i] = {colours[i][0], colours[i][1], colours[i][2]};
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     const uint8_t* const page = pc.video;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/host.h"
+#include "host/window/window.h"
 
 // Written by the build from assets/icon.png.
 extern const unsigned char manafall_icon_png[];

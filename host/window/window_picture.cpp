@@ -5,14 +5,10 @@
 
 #include <cstring>
 
-#include "host/host.h"
+#include "host/frames/frames.h"
+#include "host/window/window.h"
 
 namespace {
-
-struct FreeSurface {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
 
 bool xrgb(const SDL_Surface* surface) {
     return surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -28,12 +24,10 @@ struct WindowPicture::State {
     // The surface drawn last and its size; SDL makes a new one when the window's size changes.
     SDL_Surface* surface = nullptr;
     int w = 0, h = 0;
-    bool whole = true;     // the next show draws everything
-    OwnedSurface between;  // for a window surface that is not 32-bit XRGB: drawn, then blitted
-    // The machine's picture as last shown, compared before anything is converted.
-    uint8_t page[page_bytes];
-    uint8_t dac[256][3];
-    uint8_t mode = 0;
+    bool whole = true;              // the next show draws everything
+    SdlOwned<SDL_Surface> between;  // for a window surface that is not 32-bit XRGB: drawn, then
+                                    // blitted
+    DisplayPicture shown{};         // the display's picture as last taken
 };
 
 WindowPicture::WindowPicture(SDL_Window* window, Aspect aspect)
@@ -50,18 +44,14 @@ void WindowPicture::resized() {
 
 bool WindowPicture::show(bool force) {
     State& s = *state_;
-    const bool graphics = pc.mode == mode_graphics;
-    const uint8_t* const page = pc.video;
-    if (!force && !s.whole) {
-        const bool same =
-            graphics ? s.mode == pc.mode && std::memcmp(s.page, page, page_bytes) == 0 &&
-                           std::memcmp(s.dac, pc.dac, sizeof s.dac) == 0
-                     : s.mode != mode_graphics;  // text mode shows black, whatever it holds
-        if (same) return false;
-    }
+    if (!s.shown.take() && !force && !s.whole) return false;
 
+    // Whatever fails below is tried again, whole, at the next show.
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-    if (!surface) return false;  // tried again at the next show
+    if (!surface) {
+        s.whole = true;
+        return false;
+    }
     if (surface != s.surface || surface->w != s.w || surface->h != s.h) {
         s.surface = surface;
         s.w = surface->w;
@@ -71,7 +61,8 @@ bool WindowPicture::show(bool force) {
             s.between.reset(
                 SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_RGB888));
             if (!s.between) {
-                s.surface = nullptr;  // never drawn into directly: tried again at the next show
+                s.surface = nullptr;  // never drawn into directly
+                s.whole = true;
                 return false;
             }
         }
@@ -81,14 +72,10 @@ bool WindowPicture::show(bool force) {
     }
     s.whole = false;
 
-    std::memcpy(s.page, page, page_bytes);
-    std::memcpy(s.dac, pc.dac, sizeof s.dac);
-    s.mode = pc.mode;
-    uint32_t colours[256] = {};
-    if (graphics)
-        for (int i = 0; i < 256; ++i)
-            colours[i] = uint32_t{shown_level(pc.dac[i][0])} << 16 |
-                         uint32_t{shown_level(pc.dac[i][1])} << 8 | shown_level(pc.dac[i][2]);
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = uint32_t{s.shown.colours[i][0]} << 16 | uint32_t{s.shown.colours[i][1]} << 8 |
+                     s.shown.colours[i][2];
 
     SDL_Surface* target = s.between ? s.between.get() : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
@@ -96,7 +83,7 @@ bool WindowPicture::show(bool force) {
         return false;
     }
     const auto bands =
-        s.scaler.draw(s.page, colours, static_cast<uint32_t*>(target->pixels), target->pitch);
+        s.scaler.draw(s.shown.page, colours, static_cast<uint32_t*>(target->pixels), target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (bands.empty()) return false;
 

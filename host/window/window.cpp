@@ -1,5 +1,7 @@
 // The window host: the visible page in an SDL2 window, real keys as BIOS keystrokes, and
 // virtual time paced to real time one display frame at a time.
+#include "host/window/window.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -11,27 +13,18 @@
 #include <memory>
 #include <thread>
 
-#include "host/host.h"
+#include "host/frames/frames.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A wait that ends this far behind real time has lagged (a stalled window, a long draw): the
-// lag is dropped rather than caught up with a burst of frames.
-constexpr auto max_lag = std::chrono::milliseconds(20);
+int64_t real_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
 // Room left on the desktop for the window's title bar when the window is sized to fit.
 constexpr int title_bar_room = 48;
-
-struct WindowCloser {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct ControllerCloser {
-    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
-};
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
 
 // SDL itself, from SDL_Init to SDL_Quit.
 struct SdlSession {
@@ -129,15 +122,16 @@ int on_x_io_error(Display*) {
     return 0;  // not reached: Xlib would exit when it returns
 }
 
-class WindowHost : public ScriptedHost {
+class WindowHost final : public ScriptedHost {
   public:
     WindowHost(const HostOptions& options, std::unique_ptr<SdlSession> sdl,
-               std::unique_ptr<SDL_Window, WindowCloser> window)
+               SdlOwned<SDL_Window> window)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
           picture_(std::make_unique<WindowPicture>(window_.get(), options.aspect)),
-          origin_(Clock::now()) {
+          pacer_(real_us()),
+          held_(key_queue()) {
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
@@ -151,12 +145,10 @@ class WindowHost : public ScriptedHost {
         // The machine runs ahead to the next display frame, then sleeps until that frame's
         // real moment: one sleep, one look at the person's input and at most one picture per
         // frame.
-        for (;;) {
-            const uint64_t frame_us = next_retrace_after(frame_us_);
-            if (frame_us > until_us) return;
-            sleep_until_virtual(frame_us);
-            frame_us_ = frame_us;
-            take_events(frame_us);
+        while (const std::optional<uint64_t> frame_us = pacer_.next_frame(until_us)) {
+            sleep_until_virtual(*frame_us);
+            pacer_.reached(*frame_us);
+            take_events(*frame_us);
             if (ending_signal) return;
             show_frame(false);
         }
@@ -193,13 +185,8 @@ class WindowHost : public ScriptedHost {
   private:
     // Sleeps until the real moment of virtual time t.
     void sleep_until_virtual(uint64_t t) {
-        const Clock::time_point deadline = origin_ + std::chrono::microseconds(t);
-        const Clock::time_point now = Clock::now();
-        if (now > deadline + max_lag) {
-            origin_ += now - deadline;
-            return;
-        }
-        if (now < deadline) std::this_thread::sleep_until(deadline);
+        if (const int64_t us = pacer_.sleep_until(t, real_us()); us > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
     }
 
     void show_frame(bool force) {
@@ -208,12 +195,6 @@ class WindowHost : public ScriptedHost {
         const Clock::time_point now = Clock::now();
         if (!force && now - last_shown_ < refresh_ - std::chrono::milliseconds(1)) return;
         if (picture_->show(force)) last_shown_ = now;
-    }
-
-    void type(int id, Keystroke key, uint64_t frame_us) {
-        const uint64_t at = stamp_after(frame_us);
-        type_key(key, at);
-        typematic_.press(id, key, at);
     }
 
     void toggle_fullscreen() {
@@ -250,7 +231,7 @@ class WindowHost : public ScriptedHost {
         if (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
         Keystroke key{};
         if (keystroke_for(sym, key)) {
-            type(sym.scancode, key, frame_us);
+            held_.press(sym.scancode, key, frame_us);
             return;
         }
         text_wanted_ = true;  // a character key: its character comes as text, shift applied
@@ -262,7 +243,7 @@ class WindowHost : public ScriptedHost {
         text_wanted_ = false;
         const unsigned char c = static_cast<unsigned char>(event.text[0]);
         if (c >= 32 && c < 127 && event.text[1] == '\0')
-            type(text_key_id_, {c, scan_code_of(static_cast<char>(c))}, frame_us);
+            held_.press(text_key_id_, {c, scan_code_of(static_cast<char>(c))}, frame_us);
     }
 
     void take_events(uint64_t frame_us) {
@@ -279,7 +260,7 @@ class WindowHost : public ScriptedHost {
                     text_input(event.text, frame_us);
                     break;
                 case SDL_KEYUP:
-                    typematic_.release(event.key.keysym.scancode);
+                    held_.release(event.key.keysym.scancode);
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which))
@@ -289,11 +270,11 @@ class WindowHost : public ScriptedHost {
                     Keystroke key{};
                     const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
                     if (keystroke_for(button, key))
-                        type(controller_key_id + event.cbutton.button, key, frame_us);
+                        held_.press(controller_key_id + event.cbutton.button, key, frame_us);
                     break;
                 }
                 case SDL_CONTROLLERBUTTONUP:
-                    typematic_.release(controller_key_id + event.cbutton.button);
+                    held_.release(controller_key_id + event.cbutton.button);
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -307,24 +288,17 @@ class WindowHost : public ScriptedHost {
                     break;
             }
         }
-        // Repeats due before the next frame are queued now, at their own moments: a key still
-        // held at this frame is taken to be held through it.
-        repeats_.clear();
-        typematic_.repeats_until(next_retrace_after(frame_us), repeats_);
-        for (const TimedKey& repeat : repeats_)
-            type_key(repeat.key, stamp_after(repeat.at_us));
+        held_.queue_repeats(frame_us);
     }
 
     std::unique_ptr<SdlSession> sdl_;
-    std::unique_ptr<SDL_Window, WindowCloser> window_;
-    std::vector<std::unique_ptr<SDL_GameController, ControllerCloser>> controllers_;
+    SdlOwned<SDL_Window> window_;
+    std::vector<SdlOwned<SDL_GameController>> controllers_;
     std::unique_ptr<WindowPicture> picture_;
-    Clock::time_point origin_;  // the real moment of virtual time 0, moved on by dropped lag
+    FramePacer pacer_;
     Clock::time_point last_shown_;
     Clock::duration refresh_ = std::chrono::microseconds(0);
-    uint64_t frame_us_ = 0;  // the display frame last paced to
-    Typematic typematic_;
-    std::vector<TimedKey> repeats_;
+    HeldKeys held_;
     bool text_wanted_ = false;
     int text_key_id_ = 0;
 };
@@ -361,7 +335,7 @@ void set_icon(SDL_Window* window) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!game_icon(rgba, w, h)) return;
-    std::unique_ptr<SDL_Surface, SurfaceFree> icon(
+    SdlOwned<SDL_Surface> icon(
         SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32));
     if (icon) SDL_SetWindowIcon(window, icon.get());
 }
@@ -392,7 +366,7 @@ ScriptedHost* create_window_host(const HostOptions& options, std::string& error)
     window_size_for(window_factor(options), options.aspect, w, h);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    std::unique_ptr<SDL_Window, WindowCloser> window(
+    SdlOwned<SDL_Window> window(
         SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window) {
         error = no_window_message();

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/host.h"
+#include "host/keys/keys.h"
 
 KeyQueue::KeyQueue(std::vector<TimedKey> keys) : keys_(std::move(keys)) {}
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/host.h"
+#include "host/keys/keys.h"
 
 namespace {
 
@@ -131,6 +131,19 @@ bool directive(std::string_view comment, std::string_view& word, uint64_t& value
 }
 
 }  // namespace
+
+bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
 
 uint8_t scan_code_of(char c) {
     static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "host/config/config.h"
 
 namespace {
 
@@ -65,19 +65,6 @@ std::string plain_message(const CLI::ParseError& e) {
 }
 
 }  // namespace
-
-bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
 
 std::string default_config_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

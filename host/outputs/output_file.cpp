@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/outputs/outputs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <utility>
 
-#include "host/host.h"
+#include "host/window/window.h"
 
 namespace {
 

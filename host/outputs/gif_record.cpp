@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/frames/frames.h"
+#include "host/outputs/outputs.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ constexpr uint32_t longest_delay_cs = 65535;  // what a frame's delay field hold
 uint64_t centiseconds(uint64_t t_us) {
     return t_us / 10000;
 }
-
-// What the display shows: the page's indices and the 256 colours as shown.
-struct Picture {
-    uint8_t page[page_bytes];
-    uint8_t colours[768];
-};
 
 }  // namespace
 
@@ -44,12 +39,13 @@ struct GifRecorder::State {
     int gif_error = 0;     // else giflib's code for what failed
     bool started = false;  // the screen descriptor and the loop are written
 
-    // The picture waiting for its end (shown since pending_us) and the last one written.
-    std::unique_ptr<Picture> pending = std::make_unique<Picture>();
-    std::unique_ptr<Picture> written = std::make_unique<Picture>();
+    // What the display showed at the last frame; the picture waiting for its end (shown since
+    // pending_us), and the last one written.
+    std::unique_ptr<DisplayPicture> seen = std::make_unique<DisplayPicture>();
+    std::unique_ptr<DisplayPicture> pending = std::make_unique<DisplayPicture>();
+    std::unique_ptr<DisplayPicture> written = std::make_unique<DisplayPicture>();
     bool has_pending = false, has_written = false;
     uint64_t pending_us = 0;
-    uint8_t colours_now[768];
 
     ~State() {
         if (gif) EGifCloseFile(gif, nullptr);
@@ -107,8 +103,8 @@ struct GifRecorder::State {
         if (!has_written) return {0, 0, width, height};
         uint32_t was[256], now[256];
         for (int i = 0; i < 256; ++i) {
-            const uint8_t* w = written->colours + 3 * i;
-            const uint8_t* n = pending->colours + 3 * i;
+            const uint8_t* w = written->colours[i];
+            const uint8_t* n = pending->colours[i];
             was[i] = uint32_t{w[0]} << 16 | uint32_t{w[1]} << 8 | w[2];
             now[i] = uint32_t{n[0]} << 16 | uint32_t{n[1]} << 8 | n[2];
         }
@@ -147,8 +143,8 @@ struct GifRecorder::State {
 
     bool put_frame(uint32_t delay_cs, Rect r) {
         for (int i = 0; i < 256; ++i)
-            map->Colors[i] = {pending->colours[3 * i], pending->colours[3 * i + 1],
-                              pending->colours[3 * i + 2]};
+            map->Colors[i] = {pending->colours[i][0], pending->colours[i][1],
+                              pending->colours[i][2]};
         if (!started) {
             if (!start()) return false;
             started = true;
@@ -208,20 +204,8 @@ std::string GifRecorder::open(const std::string& path) {
 void GifRecorder::frame(uint64_t t_us) {
     if (!state_ || state_->failed) return;
     State& s = *state_;
-    // This runs at every retrace of a run, so the usual case (nothing changed) is two
-    // comparisons and nothing else.
-    static const uint8_t black_page[page_bytes] = {};
-    const bool graphics = pc.mode == mode_graphics;
-    const uint8_t* page = graphics ? pc.video : black_page;
-    if (graphics)
-        for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c)
-                s.colours_now[3 * i + c] = shown_level(pc.dac[i][c]);
-    else
-        std::memset(s.colours_now, 0, sizeof s.colours_now);
-    if (s.has_pending && std::memcmp(page, s.pending->page, page_bytes) == 0 &&
-        std::memcmp(s.colours_now, s.pending->colours, 768) == 0)
-        return;
+    // The pending picture is always the one seen last.
+    if (!s.seen->take() && s.has_pending) return;
     t_us = std::max(t_us, s.pending_us);
     if (!s.has_pending) {
         s.pending_us = t_us;
@@ -231,8 +215,7 @@ void GifRecorder::frame(uint64_t t_us) {
     }
     // Else the pending picture would last no whole centisecond: this one takes its place and
     // its start.
-    std::memcpy(s.pending->page, page, page_bytes);
-    std::memcpy(s.pending->colours, s.colours_now, 768);
+    *s.pending = *s.seen;
     s.has_pending = true;
 }
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "host/headless/headless.h"
 
 volatile int ending_signal = 0;
 
@@ -29,7 +29,7 @@ ScriptedHost::ScriptedHost(const HostOptions& options)
     : keys_(options.keys),
       snapshots_(options.snapshots_at),
       end_snapshot_(options.end_snapshot),
-      trace_path_(options.trace_path == "-" ? "to standard output" : options.trace_path) {
+      trace_path_(options.trace_path) {
     if (options.max_ms) max_us_ = *options.max_ms * 1000;
 }
 
@@ -43,10 +43,6 @@ std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t cloc
             !error.empty())
             return error;
     return {};
-}
-
-void ScriptedHost::type_key(Keystroke key, uint64_t at_us) {
-    keys_.add(key, at_us);
 }
 
 void ScriptedHost::stop_at(uint64_t at_us) {
@@ -128,15 +124,9 @@ void ScriptedHost::on_end(int status) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }
-    if (pc.trace) {
-        const bool failed = std::ferror(pc.trace) != 0;
-        const bool closed =
-            (pc.trace == stdout ? std::fflush(pc.trace) : std::fclose(pc.trace)) == 0;
-        if (failed || !closed) {
-            std::fprintf(stderr, "manafall: cannot write trace %s in full\n", trace_path_.c_str());
-            ++failed_outputs_;
-        }
-        pc.trace = nullptr;
+    if (std::string error = close_trace(trace_path_); !error.empty()) {
+        std::fprintf(stderr, "manafall: %s\n", error.c_str());
+        ++failed_outputs_;
     }
     std::fflush(stdout);
     // A run that ends well but lost an output must not look like one that did not.

@@ -1,5 +1,5 @@
 // Held keys repeat as the PC keyboard repeats them: after 500 ms, then 10.9 times a second.
-#include "host/host.h"
+#include "host/keys/keys.h"
 
 namespace {
 
@@ -37,4 +37,21 @@ void Typematic::repeats_until(uint64_t t_us, std::vector<TimedKey>& out) {
     for (uint64_t at = repeat_time(down_us_, repeats_); at <= t_us;
          at = repeat_time(down_us_, ++repeats_))
         out.push_back({at, key_});
+}
+
+void HeldKeys::press(int id, Keystroke key, uint64_t frame_us) {
+    const uint64_t at = stamp_after(frame_us);
+    queue_.add(key, at);
+    typematic_.press(id, key, at);
+}
+
+void HeldKeys::release(int id) {
+    typematic_.release(id);
+}
+
+void HeldKeys::queue_repeats(uint64_t frame_us) {
+    repeats_.clear();
+    typematic_.repeats_until(next_retrace_after(frame_us), repeats_);
+    for (const TimedKey& repeat : repeats_)
+        queue_.add(repeat.key, stamp_after(repeat.at_us));
 }

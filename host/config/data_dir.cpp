@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/host.h"
+#include "host/config/config.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,50 @@
+// The hosts' settings: the command line, the config file it names (or the default one), and
+// the folder the game's data files are found in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/keys/keys.h"
+
+struct SnapshotRequest {
+    uint64_t at_us;
+    std::string path;
+};
+
+// How the 320x200 page is shaped on a screen: as the 4:3 monitors of the time showed it, or
+// with square pixels.
+enum class Aspect { four_by_three, square };
+
+struct HostOptions {
+    bool headless = false;
+    std::vector<TimedKey> keys;  // in order of arrival (--keys and --keys-file together)
+    std::optional<uint64_t> max_ms;
+    std::string trace_path;
+    std::vector<SnapshotRequest> snapshots_at;
+    std::string end_snapshot;
+    std::optional<uint32_t> clock_seconds;
+    std::optional<int> scale;  // window: whole factor; none = the largest that fits the desktop
+    Aspect aspect = Aspect::four_by_three;
+    bool fullscreen = false;
+    std::string data_dir;     // empty: found as find_data_dir says
+    std::string record_gif;   // --record
+    std::string record_keys;  // --record-keys
+};
+
+enum class ParseOutcome { run, done, error };
+
+// Reads the command line (and the config file it names, or the default one). On `done` (help,
+// version) or `error`, message holds what to print.
+ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std::string& message);
+// The config file read when --config is not given: $XDG_CONFIG_HOME/manafall/manafall.conf,
+// or ~/.config/manafall/manafall.conf; empty when neither variable is set.
+std::string default_config_path();
+
+// Where the game's data files are (data_dir.cpp): --data DIR; else the current folder if it
+// holds menu.dat; else the folder of the binary if it does; else ../share/manafall beside the
+// binary's folder; else the current folder. notes gets one line (without newline) naming the
+// folder when it is not the current one, and one line for each data file missing there.
+std::string find_data_dir(const std::string& given, std::vector<std::string>& notes);

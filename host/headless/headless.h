@@ -1,0 +1,72 @@
+// The scripted host that every desktop run stands on: scripted keys, snapshots, recordings,
+// the run limit and the trace, the signals that end a run, and the exit statuses of the hosts.
+// Headless, it is the whole host: no window and no real time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "host/config/config.h"
+#include "host/keys/keys.h"
+#include "host/outputs/outputs.h"
+
+// Exit status of a run whose outputs (trace, snapshot, recording) could not all be written.
+constexpr int status_output_failed = 4;
+// Exit status of a window run whose display went away (the X server ended, or the window was
+// destroyed by another program).
+constexpr int status_display_lost = 5;
+
+// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), or 0. Set by the handlers
+// that install_ending_signals installs; every host ends the run at the next wait with status
+// 128 + signal.
+extern volatile int ending_signal;
+void install_ending_signals();
+
+// What every host does for a script: scripted keys, snapshots, recordings, the run limit and
+// the trace; and what a host's person does to the run (keys typed, a stop).
+class ScriptedHost : public PcHost {
+  public:
+    explicit ScriptedHost(const HostOptions& options);
+    ~ScriptedHost() override;
+    // Opens the recordings; returns an error message, or empty.
+    std::string open_outputs(const HostOptions& options, uint32_t clock_seconds);
+    void on_wait(uint64_t until_us) override;
+    void on_poll() override;
+    [[noreturn]] void on_end(int status) override;
+
+  protected:
+    // Spend the wait in real time, if the host has one. It may return up to one display
+    // frame before the real moment of until_us; the clock is then ahead of real time.
+    virtual void pace(uint64_t until_us) { (void)until_us; }
+    // Spend real time until the moment of t exactly (the end of a run limit).
+    virtual void wait_out(uint64_t t) { (void)t; }
+    // Called once as the process ends, before the files are written.
+    virtual void close() {}
+
+    // The keys waiting for the machine: the scripted ones, and those the person types (a whole
+    // millisecond after the present time, see stamp_after).
+    KeyQueue& key_queue() { return keys_; }
+    // The run stops with status 0 when virtual time reaches at_us (the close button).
+    void stop_at(uint64_t at_us);
+
+  private:
+    void deliver_keys_until(uint64_t t);
+    void take_snapshots_until(uint64_t t);
+    void record_frames_until(uint64_t t);
+    void check_signals();
+
+    KeyQueue keys_;
+    std::vector<SnapshotRequest> snapshots_;
+    std::size_t next_snapshot_ = 0;
+    std::optional<uint64_t> max_us_;
+    std::string end_snapshot_;
+    std::string trace_path_;
+    GifRecorder gif_;
+    uint64_t recorded_until_us_ = 0;
+    bool recorded_start_ = false;
+    KeyRecorder key_recorder_;
+    int failed_outputs_ = 0;
+};

@@ -1,0 +1,69 @@
+// What a run leaves behind: the trace, snapshots of the machine, a GIF of the display, and the
+// keys the game was given. Each appears complete or not at all.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "host/keys/keys.h"
+
+// Opens a temporary file beside path for writing (fopen's mode), to be renamed onto it when
+// complete, with the permissions a new file gets; its name goes to temp. A path that is a
+// device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR when path
+// is a folder) when it cannot, and nothing is left behind.
+std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
+// Renames the complete temporary file onto path (nothing to do when temp is empty). False with
+// errno set when it cannot.
+bool put_in_place(const std::string& temp, const std::string& path);
+
+// The trace of platform events (trace.cpp), as pc.trace: path, or "-" for standard output.
+// Both return an error message, or empty.
+std::string open_trace(const std::string& path);
+// Writes out what is buffered and closes the trace (standard output stays open).
+std::string close_trace(const std::string& path);
+
+// The machine state as it stands: an indexed PNG of the visible page for a path ending in
+// .png, otherwise the raw video window and DAC levels. Returns an error message, or empty.
+std::string write_snapshot(const std::string& path);
+
+// An animated GIF of what the virtual display shows: one frame per picture, repeated
+// pictures merged into longer delays, delays in centiseconds that add up without drift, each
+// frame with the DAC as its palette.
+class GifRecorder {
+  public:
+    GifRecorder();
+    ~GifRecorder();
+    // Opens a temporary file beside path. Returns an error message, or empty.
+    std::string open(const std::string& path);
+    // From virtual time t_us on the display shows what it shows now. Times never go back.
+    void frame(uint64_t t_us);
+    // The run ended at end_us: writes the last frame, closes and renames the file into place.
+    // Returns an error message, or empty.
+    std::string finish(uint64_t end_us);
+    bool is_open() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Writes every keystroke the game was given, in key-file form, so that --keys-file replays
+// the run.
+class KeyRecorder {
+  public:
+    KeyRecorder();
+    ~KeyRecorder();
+    // Opens a temporary file beside path. Returns an error message, or empty.
+    std::string open(const std::string& path, uint32_t clock_seconds);
+    void add(const TimedKey& key);
+    // The run ended at end_us; stopped_by_host says that the host (not the game) ended it, so
+    // the file also says where to stop. Renames the file into place. Error message or empty.
+    std::string finish(uint64_t end_us, bool stopped_by_host);
+    bool is_open() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,95 @@
+// The SDL2 window host: the scripted host with the page shown in a window, sharp at any size,
+// real keys and a game controller as BIOS keystrokes, and virtual time paced to real time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/config/config.h"
+#include "host/headless/headless.h"
+
+// The window host, or null with a one-line message when no window can be opened.
+ScriptedHost* create_window_host(const HostOptions& options, std::string& error);
+
+// ---------------------------------------------------------------------------------------------
+// The picture (picture.cpp)
+
+// Where the picture lands in an output of w x h pixels.
+struct PictureRect {
+    int x, y, w, h;
+};
+// The largest rectangle of the aspect (4:3, or 320:200 for square pixels) that fits in a
+// w x h output, centred; the rest is black border.
+PictureRect fit_picture(int out_w, int out_h, Aspect aspect);
+// The window size for a whole factor: 320k x 240k for 4:3, 320k x 200k for square pixels.
+void window_size_for(int factor, Aspect aspect, int& w, int& h);
+// The largest whole factor (at least 1) whose window fits in w x h.
+int largest_factor(int w, int h, Aspect aspect);
+
+// The page as a screen shows it, sharp at any size: each page pixel scaled by a whole factor
+// with nearest neighbour, then to the picture's rectangle with linear filtering, so that all
+// rows (and columns) come out the same size and only their edges are blended.
+class PictureScaler {
+  public:
+    struct Band {
+        int y0, y1;  // output rows y0 .. y1 - 1
+    };
+    // The output size and aspect; the next draw redraws everything. The same size again only
+    // asks for that.
+    void resize(int out_w, int out_h, Aspect aspect);
+    // Draws the 320x200 page through the 256 colours (0x00RRGGBB) into out (XRGB8888 rows of
+    // pitch_bytes). Only output rows fed by page rows that changed since the last draw are
+    // drawn; returns those bands (empty when nothing changed). The first draw after resize
+    // draws everything, black borders included, and returns one band of the whole output.
+    std::vector<Band> draw(const uint8_t* page, const uint32_t colours[256], uint32_t* out,
+                           int pitch_bytes);
+
+  private:
+    struct Tables;
+    std::shared_ptr<const Tables> tables_;  // for the present size; shared by copies
+    std::vector<uint32_t> last_;            // the 320x200 picture last drawn, as colours
+    bool full_ = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// SDL2 (sdl.cpp, window_picture.cpp, icon.cpp)
+
+struct SDL_Window;
+struct SDL_Surface;
+struct _SDL_GameController;
+
+// Frees what SDL made, for std::unique_ptr.
+struct SdlFree {
+    void operator()(SDL_Window* window) const;
+    void operator()(SDL_Surface* surface) const;
+    void operator()(_SDL_GameController* controller) const;
+};
+template <class T>
+using SdlOwned = std::unique_ptr<T, SdlFree>;
+
+// What the window shows: the display's picture through a PictureScaler, centred in the window
+// (or the screen, in fullscreen), black around it.
+class WindowPicture {
+  public:
+    WindowPicture(SDL_Window* window, Aspect aspect);
+    ~WindowPicture();
+    // Shows the display's picture when it differs from the one shown, or always when force
+    // (the window was exposed). Returns whether anything was drawn.
+    bool show(bool force);
+    // The window changed size or went to or from fullscreen: the next show draws everything.
+    void resized();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+// Call before SDL_Init. Window pictures are drawn in software into the window's own surface;
+// without this SDL starts an OpenGL driver (and its threads) at SDL_Init only to decide
+// whether to back that surface with a GL texture, and on a machine without a GPU that driver
+// is a software rasteriser, which costs more than the plain surface.
+void prefer_plain_window_surface();
+
+// The game's icon as RGBA pixels (red, green, blue, alpha bytes), for the window's icon.
+bool game_icon(std::vector<uint8_t>& rgba, int& width, int& height);
