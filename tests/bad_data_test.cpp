@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "display/display.h"
 #include "host/config/config.h"
 #include "host/window/window.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
 #include "tiles/tiles.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // folder as a file it cannot read, and reads no more of a huge file than its records.
 #include <gtest/gtest.h>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 TEST(DataFiles, PipesDevicesAndHugeFilesShowWhatTheirRecordsShow) {
     const std::string odd = test_dir("data_odd"), plain = test_dir("data_plain");

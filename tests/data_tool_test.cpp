@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 #include "tools/data.h"
 
 namespace {
@@ -32,15 +32,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(text.substr(from, at - from));
     if (from < text.size()) lines.push_back(text.substr(from));
     return lines;
-}
-
-std::string text_of(const std::string& path) {
-    const bytes b = read_file(path);
-    return std::string(b.begin(), b.end());
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    write_file(path, bytes(text.begin(), text.end()));
 }
 
 bytes random_bytes(std::size_t size, uint32_t seed) {
@@ -154,7 +145,7 @@ std::map<std::string, std::string> contents_of(const std::string& dir) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(dir))
         contents[entry.path().filename().string()] =
-            entry.is_directory() ? "<folder>" : text_of(entry.path().string());
+            entry.is_directory() ? "<folder>" : read_text(entry.path().string());
     return contents;
 }
 
@@ -499,7 +490,7 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
          [](const std::string& d) {
              write_map_json(d + "/maps.json",
                             [](nlohmann::json& j) { j["layers"][1]["opacity"] = "@BIG@"; });
-             std::string text = text_of(d + "/maps.json");
+             std::string text = read_text(d + "/maps.json");
              text.replace(text.find("\"@BIG@\""), 7, "1e400");
              write_text(d + "/maps.json", text);
          },
@@ -595,12 +586,12 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
 
     // Unpacking a short file leaves the sources that are there as they were.
     write_file(dir + "/menu.dat", bytes(400, 60));
-    const std::string before = text_of(dir + "/sources/tile.png");
+    const std::string before = read_text(dir + "/sources/tile.png");
     const RunResult unpack = run_tool("unpack '" + dir + "' '" + dir + "/sources'");
     EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(lines_of(unpack.output).size(), 1u) << unpack.output;
-    EXPECT_EQ(text_of(dir + "/sources/tile.png"), before);
-    EXPECT_EQ(text_of(dir + "/sources/maps.json"), "{\"width\": 64");
+    EXPECT_EQ(read_text(dir + "/sources/tile.png"), before);
+    EXPECT_EQ(read_text(dir + "/sources/maps.json"), "{\"width\": 64");
 
     const RunResult check = run_tool("check '" + dir + "'");
     EXPECT_EQ(check.status, 1);

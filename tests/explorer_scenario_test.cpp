@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/models.h"
+#include "tests/support/traces.h"
 
 namespace {
 

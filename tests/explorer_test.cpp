@@ -14,7 +14,10 @@
 
 #include "app/app.h"
 #include "display/display.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
+#include "tests/support/models.h"
+#include "tests/support/traces.h"
 #include "tiles/tiles.h"
 
 namespace {

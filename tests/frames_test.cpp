@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "tests/support.h"
+#include "tests/support/machine.h"
 
 TEST(DisplayPicture, ShowsThePageThroughTheDacAndBlackInTextMode) {
     TestHost host;

@@ -3,15 +3,14 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <numeric>
 
 #include "host/outputs/outputs.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -108,14 +107,6 @@ std::vector<PlayedFrame> play(const std::string& path) {
 
 void plot(int x, int y, uint8_t colour) {
     pc.video[y * width + x] = colour;
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class GifRecording : public ::testing::Test {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 TEST(GoldenTrace, TheQuitRunGivesTheTraceKeptForIt) {
     const std::string dir = test_dir("golden_quit");

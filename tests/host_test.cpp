@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "host/headless/headless.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 #include "tiles/tiles.h"
 
 namespace fs = std::filesystem;

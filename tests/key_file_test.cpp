@@ -5,31 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "host/keys/keys.h"
 #include "host/outputs/outputs.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string text_of(const std::string& path) {
-    const std::vector<uint8_t> bytes = read_file(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    write_file(path, {text.begin(), text.end()});
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool starts_with(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
@@ -226,7 +208,7 @@ TEST(KeyRecording, ReplaysTheKeysTheRunWasGiven) {
         EXPECT_EQ(file.clock_seconds, 4294967295u);
         EXPECT_EQ(file.max_ms,
                   stopped_by_host ? std::optional<uint64_t>(1000000000) : std::nullopt);
-        const std::string text = text_of(path);
+        const std::string text = read_text(path);
         EXPECT_TRUE(starts_with(text, "# manafall keys: replay with manafall --keys-file"));
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1)
@@ -248,7 +230,7 @@ TEST(KeyRecording, WritesTimesOnlyWhereTheyChange) {
                                                      {9000, keystroke_up}})
         recorder.add(key);
     ASSERT_EQ(recorder.finish(12345, true), "");
-    EXPECT_EQ(text_of(path),
+    EXPECT_EQ(read_text(path),
               "# manafall keys: replay with manafall --keys-file FILE\n"
               "# clock 3\n"
               "a,b,@5:enter,#44\n"
@@ -274,5 +256,5 @@ TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
         EXPECT_EQ(files_in(dir).size(), 2u);
     }
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"run.keys"});
-    EXPECT_EQ(text_of(path), "old");
+    EXPECT_EQ(read_text(path), "old");
 }

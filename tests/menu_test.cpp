@@ -6,7 +6,9 @@
 
 #include "app/app.h"
 #include "display/display.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
+#include "tests/support/models.h"
+#include "tests/support/traces.h"
 #include "tiles/tiles.h"
 #include "title/title.h"
 

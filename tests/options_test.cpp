@@ -8,7 +8,7 @@
 
 #include "host/config/config.h"
 #include "host/headless/headless.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ ParseOutcome parse(std::vector<const char*> args, HostOptions& options, std::str
     args.insert(args.begin(), "manafall");
     return parse_host_options(static_cast<int>(args.size()), const_cast<char**>(args.data()),
                               options, message);
-}
-
-std::string text_of(const std::string& path) {
-    const auto bytes = read_file(path);
-    return {bytes.begin(), bytes.end()};
 }
 
 // No config file of the person running the tests takes part.
@@ -179,7 +174,7 @@ TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
         "' --headless --max-ms 999999999 --trace sig.txt --snapshot end.raw --keys enter & "
         "pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; }");
     EXPECT_EQ(run.status, 143) << run.output;
-    const std::string trace = text_of(dir + "/sig.txt");
+    const std::string trace = read_text(dir + "/sig.txt");
     ASSERT_FALSE(trace.empty());
     EXPECT_TRUE(trace.ends_with(" exit 143\n")) << trace.substr(trace.size() - 100);
     EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
@@ -206,12 +201,7 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
     }
     // Nothing half-written is left beside an output.
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(files_in(dir).size(), 0u);
 }
 
 TEST(HostFaults, TenThousandKeystrokesAtOnceLeaveTheBufferAtFifteen) {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/page_models.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
+#include "tests/support/page_models.h"
+#include "tests/support/traces.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
+#include "tests/support/traces.h"
 
 namespace {
 

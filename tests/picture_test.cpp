@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/window/window.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 TEST(Recording, TheIntroAsAGifAddsUpToTheRunsTime) {
     const std::string dir = test_dir("record_intro");

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ Peak run_measured(const std::string& dir, const std::string& arguments) {
                                       MANAFALL_BINARY + std::string("' ") + arguments);
     const std::size_t at = run.output.rfind("peak ");
     return {run.status, at == std::string::npos ? -1 : std::stol(run.output.substr(at + 5))};
-}
-
-std::string text_of(const std::string& path) {
-    const auto bytes = read_file(path);
-    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -65,10 +60,10 @@ TEST(Soak, AnHourOfWalkingFromAKeyFileGivesTheSameRunTwice) {
     const Peak second = run_measured(dir, game + "--trace b.txt --snapshot b.raw");
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
-    const std::string trace = text_of(dir + "/a.txt");
+    const std::string trace = read_text(dir + "/a.txt");
     EXPECT_TRUE(trace.ends_with("3610000000 exit 0\n"));
     EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 15000 * 11);  // every frame is there
-    EXPECT_TRUE(trace == text_of(dir + "/b.txt"));
+    EXPECT_TRUE(trace == read_text(dir + "/b.txt"));
     EXPECT_EQ(read_file(dir + "/a.raw"), read_file(dir + "/b.raw"));
     RecordProperty("peak_kb", std::to_string(first.peak_kb));
 }

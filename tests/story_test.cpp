@@ -9,7 +9,9 @@
 
 #include "display/display.h"
 #include "font/font.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
+#include "tests/support/models.h"
+#include "tests/support/traces.h"
 #include "title/title.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include "app/app.h"
 #include "display/display.h"
 #include "font/font.h"
-#include "tests/support.h"
+#include "tests/support/machine.h"
+#include "tests/support/models.h"
+#include "tests/support/traces.h"
 #include "tiles/tiles.h"
 
 namespace {

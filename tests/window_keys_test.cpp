@@ -5,14 +5,9 @@
 
 #include <string>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    const auto bytes = read_file(path);
-    return {bytes.begin(), bytes.end()};
-}
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

@@ -4,17 +4,12 @@
 #include <chrono>
 #include <string>
 
-#include "tests/support.h"
+#include "tests/support/files.h"
 
 namespace {
 
 // Under the offscreen driver nothing leaks: the sanitizer build's leak check stays on.
 const std::string offscreen = "SDL_VIDEODRIVER=offscreen";
-
-std::string read_text(const std::string& path) {
-    const auto bytes = read_file(path);
-    return {bytes.begin(), bytes.end()};
-}
 
 // The virtual time of the trace's last line.
 double last_second(const std::string& trace) {

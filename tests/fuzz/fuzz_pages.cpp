@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/page_models.h"
+#include "tests/support/page_models.h"
 
 namespace {
 
