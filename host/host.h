@@ -98,16 +98,7 @@ class KeyRecorder {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Outputs (output_file.cpp, snapshot.cpp, gif_record.cpp)
-
-// Opens a temporary file beside path for writing (fopen's mode), to be renamed onto it when
-// complete, with the permissions a new file gets; its name goes to temp. A path that is a
-// device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR when path
-// is a folder) when it cannot, and nothing is left behind.
-std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
-// Renames the complete temporary file onto path (nothing to do when temp is empty). False with
-// errno set when it cannot.
-bool put_in_place(const std::string& temp, const std::string& path);
+// Outputs (snapshot.cpp, gif_record.cpp)
 
 // The machine state as it stands: an indexed PNG of the visible page for a path ending in
 // .png, otherwise the raw video window and DAC levels. Returns an error message, or empty.

@@ -1,7 +1,9 @@
 // The program's layers go one way: the game talks to the virtual PC, the hosts show the
-// virtual PC. No game folder reaches a host, and the virtual PC reaches neither.
+// virtual PC. No game folder reaches a host, the virtual PC reaches neither, and the files that
+// all of them read and write reach nothing of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -35,6 +37,16 @@ TEST(Layers, TheGameNeverSeesAHostAndTheVirtualPcNeverSeesTheGame) {
         for (const auto& [file, included] : found)
             EXPECT_NE(included, "host") << folder << "/" << file;
     }
-    for (const auto& [file, included] : includes_of("display"))
-        EXPECT_EQ(included, "display") << "display/" << file << " includes " << included << "/";
+    // The virtual PC sees only itself and the files it reads; files/ sees nothing else.
+    const std::pair<std::string, std::vector<std::string>> below[] = {
+        {"display", {"display", "files"}},
+        {"files", {"files"}},
+    };
+    for (const auto& [folder, allowed] : below) {
+        const auto found = includes_of(folder);
+        EXPECT_FALSE(found.empty()) << folder;
+        for (const auto& [file, included] : found)
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), included), allowed.end())
+                << folder << "/" << file << " includes " << included << "/";
+    }
 }
