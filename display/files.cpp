@@ -1,10 +1,8 @@
 // The machine's data folder: the game opens its files by bare name, as it did from the DOS
 // working directory; the host decides which folder that is.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "files/files.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,22 +28,10 @@ bool read_data_file(const char* name, uint64_t offset, uint8_t* destination, std
         path += name;
     }
     // Only a regular file is a data file: a pipe would wait for a writer for ever, and a
-    // device or a folder never ends. Opening without waiting keeps a pipe from holding up the
-    // open itself; reads of a regular file are not affected by it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                 offset <= static_cast<uint64_t>(INT64_MAX) - size;
-    // Only the bytes asked for are read: a data file may be far longer than the game needs.
-    for (std::size_t done = 0; whole && done < size;) {
-        const ssize_t n =
-            ::pread(fd, destination + done, size - done, static_cast<off_t>(offset + done));
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            whole = false;
-    }
-    ::close(fd);
-    return whole;
+    // device or a folder never ends. Only the bytes asked for are read: a data file may be far
+    // longer than the game needs.
+    const FileRead file = read_regular_file(path, offset, size, Longer::read_the_start);
+    if (file.failure != FileRead::Failure::none || file.bytes.size() != size) return false;
+    std::copy(file.bytes.begin(), file.bytes.end(), destination);
+    return true;
 }

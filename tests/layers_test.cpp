@@ -1,8 +1,10 @@
 // The program's layers go one way: the game talks to the virtual PC, the hosts show the
-// virtual PC. No game folder reaches a host, the virtual PC reaches neither, each host folder
-// stands only on the ones below it, and the page sees nothing of SDL, libpng or giflib.
+// virtual PC, and files/ stands under them all. No game folder reaches a host, the virtual PC
+// reaches neither, each host folder stands only on the ones below it, and the page sees
+// nothing of SDL, libpng or giflib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -45,7 +47,8 @@ const std::vector<std::string> game = {"app", "tiles", "font", "title", "explore
 }  // namespace
 
 TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
-    const std::vector<std::string> pc = {"display"};
+    const std::vector<std::string> files = {"files"};
+    const std::vector<std::string> pc = {"display", "files"};
     const auto with = [](std::vector<std::string> below, std::vector<std::string> more) {
         below.insert(below.end(), more.begin(), more.end());
         return below;
@@ -62,9 +65,15 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
         std::string folder;
         std::vector<std::string> may_include;
     } rules[] = {
-        {"display", pc},         {"host/keys", keys},       {"host/frames", frames},
-        {"host/config", config}, {"host/outputs", outputs}, {"host/headless", headless},
-        {"host/window", window}, {"host/web", web},
+        {"files", files},
+        {"display", pc},
+        {"host/keys", keys},
+        {"host/frames", frames},
+        {"host/config", config},
+        {"host/outputs", outputs},
+        {"host/headless", headless},
+        {"host/window", window},
+        {"host/web", web},
     };
     for (const auto& rule : rules) {
         const auto found = includes_of(rule.folder);
@@ -90,7 +99,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
 // host/frames: none of their files may need a desktop library's header.
 TEST(Layers, ThePageSeesNoDesktopLibrary) {
     const std::regex desktop(R"(^(SDL|X11/|png\.h|gif_lib\.h|CLI/))");
-    std::vector<std::string> folders = {"display", "host/keys", "host/frames", "host/web"};
+    std::vector<std::string> folders = {"files", "display", "host/keys", "host/frames", "host/web"};
     folders.insert(folders.end(), game.begin(), game.end());
     for (const std::string& folder : folders)
         for (const auto& [file, path] : includes_of(folder))

@@ -1,15 +1,14 @@
 // pack, unpack and check on folders. Every input is read and converted in memory first, so a
 // fault anywhere leaves the output folder untouched.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "files/files.h"
 #include "tools/data.h"
 
 namespace data {
@@ -25,58 +24,17 @@ std::string reason() {
     return std::strerror(errno);
 }
 
-// An open descriptor, closed when it goes.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    // Closes it now, for the result.
-    bool close() {
-        const int was = std::exchange(fd, -1);
-        return ::close(was) == 0;
-    }
-};
-
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a plain file";
-}
-
-struct FileStart {
-    std::vector<uint8_t> bytes;  // at most the limit asked for
-    uint64_t size = 0;           // the whole file's
-};
-
-// The first `limit` bytes of a regular file. Anything else is refused before a byte is read:
-// a pipe would wait for a writer for ever, and a device or a folder never ends.
-FileStart read_start(const fs::path& path, std::size_t limit) {
-    // Without O_NONBLOCK the open of a pipe itself waits for a writer.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0) throw Fault(path.string() + ": cannot open (" + reason() + ")");
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) throw Fault(path.string() + ": cannot read (" + reason() + ")");
-    if (!S_ISREG(st.st_mode))
-        throw Fault(path.string() + ": " + kind_of(st.st_mode) + ", not a file of game data");
-    FileStart start;
-    start.size = static_cast<uint64_t>(st.st_size);
-    start.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(start.size, limit)));
-    std::size_t done = 0;
-    while (done < start.bytes.size()) {
-        const ssize_t n = ::read(file.fd, start.bytes.data() + done, start.bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Fault(path.string() + ": cannot read (" + reason() + ")");
-        if (n == 0) break;  // the file shrank while it was read
-        done += static_cast<std::size_t>(n);
-    }
-    start.bytes.resize(done);
-    return start;
+// The first `limit` bytes of a regular file, and the whole file's size; Longer::refuse reads
+// nothing of a file that goes on beyond them. Anything else is refused before a byte is read.
+FileRead read_start(const fs::path& path, std::size_t limit, Longer longer) {
+    FileRead file = read_regular_file(path.string(), 0, limit, longer);
+    if (file.failure == FileRead::Failure::open)
+        throw Fault(path.string() + ": cannot open (" + std::strerror(file.error) + ")");
+    if (file.failure == FileRead::Failure::not_regular)
+        throw Fault(path.string() + ": " + file.kind + ", not a file of game data");
+    if (file.failure == FileRead::Failure::read)
+        throw Fault(path.string() + ": cannot read (" + std::strerror(file.error) + ")");
+    return file;
 }
 
 std::string as_text(const std::vector<uint8_t>& bytes) {
@@ -92,7 +50,7 @@ std::string reads(Item item) {
 // What the game reads of a data file: its first records. A longer file is read as the game
 // reads it, and notes says how much of it is ignored.
 std::vector<uint8_t> read_data(Item item, const fs::path& path, std::vector<std::string>& notes) {
-    FileStart start = read_start(path, data_bytes(item));
+    FileRead start = read_start(path, data_bytes(item), Longer::read_the_start);
     if (start.bytes.size() < data_bytes(item))
         throw Fault(path.string() + ": too short, " + std::to_string(start.bytes.size()) +
                     " bytes; the game reads " + reads(item));
@@ -104,7 +62,7 @@ std::vector<uint8_t> read_data(Item item, const fs::path& path, std::vector<std:
 }
 
 std::string read_source_text(const fs::path& path) {
-    const FileStart start = read_start(path, source_limit);
+    const FileRead start = read_start(path, source_limit, Longer::refuse);
     if (start.size > source_limit)
         throw Fault(path.string() + ": " + std::to_string(start.size) +
                     " bytes, far more than any " + (path.extension() == ".png" ? "sheet" : "map") +
@@ -131,25 +89,25 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 
 using Output = std::pair<std::string, std::string>;  // file name, bytes
 
-// A new file beside path with the permissions a new file gets, to be renamed onto path.
+// A new file beside path holding bytes, with the permissions a new file gets, to be renamed
+// onto path; its name.
 std::string write_beside(const fs::path& path, const std::string& bytes) {
-    std::string name = path.string() + ".XXXXXX";
-    Descriptor file(::mkstemp(name.data()));
-    if (file.fd < 0) throw Fault(path.string() + ": cannot write (" + reason() + ")");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::size_t done = 0;
-    bool written = ::fchmod(file.fd, 0666 & ~mask) == 0;
-    while (written && done < bytes.size()) {
-        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
+    std::string temp;
+    std::FILE* file = open_beside(path.string(), "wb", temp);
+    if (!file) throw Fault(path.string() + ": cannot write (" + reason() + ")");
+    if (temp.empty()) {  // a device or a pipe took the name after the check: nothing for it
+        std::fclose(file);
+        const char* kind = not_a_file(path.string());
+        throw Fault(path.string() + ": " + (kind ? kind : "something else") + " is in the way");
     }
-    if (written && file.close()) return name;
-    const std::string why = reason();
-    ::unlink(name.c_str());
-    throw Fault(path.string() + ": cannot write (" + why + ")");
+    int error = 0;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0) return temp;
+    ::unlink(temp.c_str());
+    throw Fault(path.string() + ": cannot write (" + std::strerror(error) + ")");
 }
 
 // Puts each temporary file in place: swapped with the file there, so that a failure part way
@@ -195,10 +153,8 @@ void write_all(const fs::path& out, const std::vector<Output>& files) {
     // Something other than a file in the way stops everything before a byte is written.
     for (const auto& [name, bytes] : files) {
         const fs::path path = out / name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw Fault(path.string() + ": " + kind_of(st.st_mode) +
-                        " is in the way; nothing written");
+        if (const char* kind = not_a_file(path.string()))
+            throw Fault(path.string() + ": " + kind + " is in the way; nothing written");
     }
     std::vector<Placing> placings;
     auto discard = [&] {

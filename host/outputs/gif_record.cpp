@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/files.h"
 #include "host/frames/frames.h"
 #include "host/outputs/outputs.h"
 

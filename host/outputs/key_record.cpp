@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/files.h"
 #include "host/outputs/outputs.h"
 
 namespace {

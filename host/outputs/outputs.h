@@ -9,15 +9,6 @@
 
 #include "host/keys/keys.h"
 
-// Opens a temporary file beside path for writing (fopen's mode), to be renamed onto it when
-// complete, with the permissions a new file gets; its name goes to temp. A path that is a
-// device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR when path
-// is a folder) when it cannot, and nothing is left behind.
-std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
-// Renames the complete temporary file onto path (nothing to do when temp is empty). False with
-// errno set when it cannot.
-bool put_in_place(const std::string& temp, const std::string& path);
-
 // The trace of platform events (trace.cpp), as pc.trace: path, or "-" for standard output.
 // Both return an error message, or empty.
 std::string open_trace(const std::string& path);

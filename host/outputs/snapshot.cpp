@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/files.h"
 #include "host/frames/frames.h"
 #include "host/outputs/outputs.h"
 

@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/outputs/outputs.h"
+#include "files/files.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ int create_beside(const std::string& path, std::string& temp) {
         errno = ENOENT;
         return -1;
     }
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
     // A device or a pipe (/dev/stdout, a FIFO) is written as it is: renaming a file onto it
-    // would replace the device itself.
+    // would replace the device itself. A folder is refused by that open (EISDIR).
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         temp.clear();
         return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -1,0 +1,170 @@
+// Files on disk: only a regular file is read, and at once, from the offset and up to the limit
+// asked for; outputs are made beside their place, with a new file's permissions, and renamed
+// onto it.
+#include "files/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads path as a whole; a read still waiting after some seconds fails the test, and a writer
+// opened on the pipe then lets it go on.
+FileRead read_without_waiting(const std::string& path) {
+    auto read = std::async(std::launch::async, [&] {
+        return read_regular_file(path, 0, 1 << 20, Longer::read_the_start);
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << path << ": the read waits";
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    return read.get();
+}
+
+// A socket bound at path, left there when it is closed.
+void make_socket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    // Handing the address to bind is what the sockets interface asks.
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+mode_t permissions_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(FileReading, AnythingButARegularFileIsRefusedAtOnceAndNamed) {
+    const std::string dir = test_dir("files_kinds");
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    make_socket(dir + "/socket");
+    fs::create_directory(dir + "/folder");
+    // A socket cannot even be opened; the others are opened without waiting, then refused.
+    struct Case {
+        std::string path;
+        const char* kind;
+        FileRead::Failure failure;
+    };
+    const Case cases[] = {
+        {dir + "/folder", "a folder", FileRead::Failure::not_regular},
+        {dir + "/pipe", "a pipe", FileRead::Failure::not_regular},
+        {dir + "/socket", "a socket", FileRead::Failure::open},
+        {"/dev/null", "a device", FileRead::Failure::not_regular},
+    };
+    for (const Case& c : cases) {
+        const FileRead read = read_without_waiting(c.path);
+        EXPECT_EQ(read.failure, c.failure) << c.path;
+        EXPECT_TRUE(read.bytes.empty()) << c.path;
+        if (read.failure == FileRead::Failure::not_regular) {
+            ASSERT_NE(read.kind, nullptr) << c.path;
+            EXPECT_STREQ(read.kind, c.kind) << c.path;
+        }
+        ASSERT_NE(not_a_file(c.path), nullptr) << c.path;
+        EXPECT_STREQ(not_a_file(c.path), c.kind) << c.path;
+    }
+    // A regular file, and nothing at all, are not "in the way".
+    write_file(dir + "/file", {1});
+    EXPECT_EQ(not_a_file(dir + "/file"), nullptr);
+    EXPECT_EQ(not_a_file(dir + "/missing"), nullptr);
+    const FileRead missing = read_without_waiting(dir + "/missing");
+    EXPECT_EQ(missing.failure, FileRead::Failure::open);
+    EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST(FileReading, TheBytesFromTheOffsetUpToTheLimitAndTheWholeSize) {
+    const std::string path = test_dir("files_offsets") + "/ten";
+    write_file(path, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    struct Case {
+        uint64_t offset;
+        std::size_t limit;
+        Longer longer;
+        FileRead::Failure failure;
+        std::vector<uint8_t> bytes;
+    };
+    using enum Longer;
+    const FileRead::Failure read = FileRead::Failure::none, refused = FileRead::Failure::too_long;
+    const Case cases[] = {
+        {0, 10, read_the_start, read, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {0, 4, read_the_start, read, {0, 1, 2, 3}},
+        {3, 4, read_the_start, read, {3, 4, 5, 6}},
+        {6, 10, read_the_start, read, {6, 7, 8, 9}},  // shorter than asked
+        {10, 1, read_the_start, read, {}},
+        {11, 1, read_the_start, read, {}},
+        {UINT64_MAX, 400, read_the_start, read, {}},
+        {0, 10, refuse, read, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // exactly the limit
+        {0, 9, refuse, refused, {}},
+        {6, 4, refuse, read, {6, 7, 8, 9}},
+        {5, 4, refuse, refused, {}},
+    };
+    for (const Case& c : cases) {
+        const FileRead got = read_regular_file(path, c.offset, c.limit, c.longer);
+        EXPECT_EQ(got.failure, c.failure) << c.offset << " " << c.limit;
+        EXPECT_EQ(got.bytes, c.bytes) << c.offset << " " << c.limit;
+        EXPECT_EQ(got.size, 10u) << c.offset << " " << c.limit;
+    }
+}
+
+TEST(FileWriting, ANewFileAppearsOnlyWhenPutInPlaceWithANewFilesPermissions) {
+    const std::string dir = test_dir("files_beside");
+    const std::string path = dir + "/out.dat";
+    const mode_t mask = ::umask(027);
+    std::string temp;
+    std::FILE* file = open_beside(path, "wb", temp);
+    ::umask(mask);
+    ASSERT_NE(file, nullptr) << std::strerror(errno);
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_GE(std::fputs("done", file), 0);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(permissions_of(temp), 0640u);
+    ASSERT_TRUE(put_in_place(temp, path)) << std::strerror(errno);
+    EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'d', 'o', 'n', 'e'}));
+    EXPECT_EQ(permissions_of(path), 0640u);
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(FileWriting, ADeviceIsWrittenAsItIsAndAFolderOrAMissingOneNotAtAll) {
+    std::string temp = "something";
+    std::FILE* device = open_beside("/dev/null", "wb", temp);
+    ASSERT_NE(device, nullptr) << std::strerror(errno);
+    EXPECT_EQ(temp, "");
+    EXPECT_EQ(std::fclose(device), 0);
+    EXPECT_TRUE(put_in_place(temp, "/dev/null"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const std::string dir = test_dir("files_not_beside");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    for (const Case& c :
+         {Case{dir, EISDIR}, Case{dir + "/missing/out.dat", ENOENT}, Case{"", ENOENT}}) {
+        errno = 0;
+        EXPECT_EQ(open_beside(c.path, "wb", temp), nullptr) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
