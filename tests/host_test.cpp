@@ -1,8 +1,13 @@
-// The host contract: the --keys list, the command line, snapshots and the run limit.
+// The host contract: the --keys list, the command line, snapshots, the run limit, the moments
+// a person's keys are given at, the modes of the outputs and the signals that end a run.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/headless/headless.h"
 #include "tests/support/files.h"
@@ -166,6 +171,72 @@ TEST(KeyQueue, KeysAddedGoAfterTheKeysOfTheirMomentAndKeepTheirOrderInLongSessio
     EXPECT_EQ(pc.key_count, 0);
 }
 
+TEST(KeyStamps, APersonsKeyIsGivenAtTheFirstWholeMillisecondAfterNowAndNotBeforeItWasSeen) {
+    power_on(nullptr, mode_text);
+    const struct {
+        uint64_t now_us, seen_us, stamp_us;
+    } cases[] = {
+        {0, 0, 1000},  // never at the present moment itself
+        {0, 1, 1000},
+        {0, 999, 1000},
+        {0, 1000, 1000},  // seen on a whole millisecond: that millisecond
+        {0, 1001, 2000},
+        {500, 0, 1000},  // seen before the present: the next millisecond
+        {999, 999, 1000},
+        {1000, 1000, 2000},
+        {1000, 500, 2000},
+        {1000, 2000, 2000},
+        {1000, 2001, 3000},
+        {14285, 14285, 15000},  // frames at retraces, off the millisecond
+        {14285, 28571, 29000},
+        {28571, 14285, 29000},
+        {28999, 28571, 29000},
+        {29000, 28571, 30000},
+        {5000000, 5000000, 5001000},
+        {5000000, 5000001, 5001000},
+        {5000000, 5001000, 5001000},
+        {5000000, 5001001, 5002000},
+        {5000999, 5001000, 5001000},
+    };
+    for (const auto& c : cases) {
+        pc.now_us = c.now_us;
+        EXPECT_EQ(stamp_after(c.seen_us), c.stamp_us)
+            << "now " << c.now_us << " us, seen at " << c.seen_us << " us";
+    }
+}
+
+TEST(KeyStamps, AHeldKeysRepeatsAreStampedByTheSameRule) {
+    // A key goes down in the frame at 999.7 ms and is held. The host then falls behind: its
+    // next frame is at 1614.285 ms, when the repeats of 1500 and 1591 ms are already past, so
+    // they are given at 1615 ms; the one of 1683 ms keeps its own moment.
+    power_on(nullptr, mode_text);
+    KeyQueue queue;
+    HeldKeys held(queue);
+    std::vector<TimedKey> given;
+    const auto frame = [&](uint64_t at_us) {
+        pc.now_us = at_us;
+        held.queue_repeats(at_us);
+        queue.deliver_until(UINT64_MAX, [&](const TimedKey& key) { given.push_back(key); });
+    };
+    pc.now_us = 999700;
+    held.press(5, keystroke_right, 999700);
+    frame(999700);
+    frame(1614285);
+    frame(1628571);
+    frame(1671428);
+    frame(1757142);
+    frame(1771428);
+    const std::vector<TimedKey> want = {{1000000, keystroke_right},
+                                        {1615000, keystroke_right},
+                                        {1615000, keystroke_right},
+                                        {1683000, keystroke_right},
+                                        {1775000, keystroke_right}};
+    std::string stamps;
+    for (const TimedKey& key : given)
+        stamps += " " + std::to_string(key.at_us);
+    EXPECT_TRUE(same_keys(given, want)) << "given at" << stamps;
+}
+
 TEST(HeadlessRun, RunLimitEndsWithStatusZeroAndTheStateAtTheEnd) {
     const std::string dir = test_dir("run_limit");
     const RunResult run = run_manafall(
@@ -224,4 +295,64 @@ TEST(HeadlessRun, UnusableCommandLineIsStatusTwoWithOneLine) {
     const RunResult trace = run_manafall(test_dir("bad_trace"), "--headless --trace no/such/dir/t");
     EXPECT_EQ(trace.status, 2);
     EXPECT_NE(trace.output.find("cannot write trace"), std::string::npos);
+}
+
+TEST(HeadlessRun, OutputsGetTheModeTheUmaskGivesLikeAnyNewFile) {
+    const struct {
+        const char* umask;
+        unsigned mode;
+    } cases[] = {{"027", 0640}, {"077", 0600}, {"022", 0644}};
+    for (const auto& c : cases) {
+        const std::string dir = test_dir(std::string("umask_") + c.umask);
+        // The umask set in a shell that then becomes the game.
+        const RunResult run =
+            run_manafall(dir,
+                         "--headless --max-ms 100 --keys @50:esc --trace t.txt --snapshot s.raw "
+                         "--snapshot-at 60:s.png --record r.gif --record-keys k.keys",
+                         std::string("sh -c 'umask ") + c.umask + "; exec \"$0\" \"$@\"'");
+        ASSERT_EQ(run.status, 0) << c.umask << ": " << run.output;
+        for (const char* name : {"t.txt", "s.raw", "s.png", "r.gif", "k.keys"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dir + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << name << " with umask " << c.umask << ": mode "
+                                                  << std::oct << (st.st_mode & 07777);
+        }
+        EXPECT_EQ(files_in(dir),
+                  (std::vector<std::string>{"k.keys", "r.gif", "s.png", "s.raw", "t.txt"}))
+            << "nothing left beside them";
+    }
+}
+
+TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
+    const struct {
+        const char* name;
+        int status;
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+    for (const auto& c : cases) {
+        const std::string dir = test_dir(std::string("signal_") + c.name);
+        // A run in the menu far longer than any test, recorded. The signal goes once the trace
+        // has had its first block written, so the run is under way however slow the machine.
+        const RunResult run =
+            run_command("cd '" + dir +
+                        "' && { XDG_CONFIG_HOME=. '" MANAFALL_BINARY
+                        "' --headless --max-ms 100000000 --keys esc --trace t.txt --snapshot e.raw "
+                        "--record r.gif --record-keys k.keys & pid=$!; "
+                        "for i in $(seq 1200); do [ -s t.txt ] && break; sleep 0.05; done; "
+                        "kill -" +
+                        std::string(c.name) + " $pid; wait $pid; }");
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.output;
+        const std::string trace = read_text(dir + "/t.txt");
+        EXPECT_TRUE(trace.ends_with(" exit " + std::to_string(c.status) + "\n"))
+            << c.name << ": "
+            << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 100));
+        EXPECT_EQ(read_file(dir + "/e.raw").size(), 65536u + 768u) << c.name;
+        const auto gif = read_file(dir + "/r.gif");
+        ASSERT_GT(gif.size(), 6u) << c.name;
+        EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a") << c.name;
+        EXPECT_EQ(gif.back(), 0x3B) << c.name << ": the GIF has its trailer";
+        const std::string keys = read_text(dir + "/k.keys");
+        EXPECT_NE(keys.find("# max-ms "), std::string::npos) << c.name << ": " << keys;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"e.raw", "k.keys", "r.gif", "t.txt"}))
+            << c.name << ": nothing left beside them";
+    }
 }

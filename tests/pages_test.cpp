@@ -258,3 +258,26 @@ TEST_F(Pages, CaptureThenPresentKeepsThePageAndEachWaitsForARetrace) {
     EXPECT_TRUE(std::equal(screen, screen + page_bytes, picture.begin()));
     EXPECT_EQ(offsets_not(screen + page_bytes, 65536 - page_bytes, 3), std::vector<int>{});
 }
+
+TEST_F(Pages, APresentedPageIsSeenOnlyFromTheRetraceItWaitsFor) {
+    // A snapshot or GIF frame due inside the wait shows the old page; one due after it, the
+    // new one.
+    std::fill(std::begin(screen), std::end(screen), 3);
+    for (int i = 0; i < page_bytes; ++i)
+        back_buffer[i] = static_cast<uint8_t>(i % 251);
+    const std::vector<uint8_t> old_page(screen, screen + page_bytes);
+    const std::vector<uint8_t> new_page(back_buffer, back_buffer + page_bytes);
+    WatchingHost watching;
+    watching.at_us = {1, 14284, 14285, 14286};
+    pc.host = &watching;
+    present_back_buffer();
+    ASSERT_EQ(pc.now_us, 14285u);
+    delay_ms(1);
+    ASSERT_EQ(watching.seen.size(), 4u);
+    for (std::size_t i = 0; i < watching.seen.size(); ++i) {
+        const std::vector<uint8_t>& window = watching.seen[i].window;
+        EXPECT_TRUE(std::equal(window.begin(), window.begin() + page_bytes,
+                               (i < 3 ? old_page : new_page).begin()))
+            << "at " << watching.at_us[i] << " us";
+    }
+}

@@ -143,25 +143,20 @@ Runs runs_of(const std::vector<uint32_t>& line) {
 
 // The colour that sharp bilinear gives output pixel i of n from a line of page colours,
 // worked out in floating point: the line prescaled by ceil(n / size) with nearest neighbour,
-// sampled linearly at the pixel's centre.
+// sampled linearly at the pixel's centre, the weight taken to the nearest 256th and each
+// component rounded to nearest, halves up.
 uint32_t reference_sample(const std::vector<uint32_t>& line, int i, int n) {
     const int size = static_cast<int>(line.size()), k = (n + size - 1) / size;
     const double t = std::clamp((i + 0.5) * size * k / n - 0.5, 0.0, size * k - 1.0);
     const int t0 = static_cast<int>(t), t1 = std::min(t0 + 1, size * k - 1);
     const uint32_t p = line[t0 / k], q = line[t1 / k];
+    const double weight = std::floor((t - t0) * 256 + 0.5) / 256;
     uint32_t colour = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         const double a = p >> shift & 0xFF, b = q >> shift & 0xFF;
-        colour |= static_cast<uint32_t>(std::lround(a + (b - a) * (t - t0))) << shift;
+        colour |= static_cast<uint32_t>(std::floor(a + (b - a) * weight + 0.5)) << shift;
     }
     return colour;
-}
-
-bool within_one(uint32_t c, uint32_t d) {
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(d >> shift & 0xFF)) > 1)
-            return false;
-    return true;
 }
 
 int spread(const std::vector<int>& v) {
@@ -337,13 +332,30 @@ TEST(PictureScaling, EachPixelIsTheLinearSampleOfThePrescaledPage) {
         const Image columns = full_draw(by_column, colours, c.w, c.h, c.aspect);
         int wrong = 0;
         for (int y = 0; y < r.h; ++y)
-            wrong +=
-                !within_one(rows.at(r.x + r.w / 2, r.y + y), reference_sample(row_colours, y, r.h));
+            wrong += rows.at(r.x + r.w / 2, r.y + y) != reference_sample(row_colours, y, r.h);
         for (int x = 0; x < r.w; ++x)
-            wrong += !within_one(columns.at(r.x + x, r.y + r.h / 2),
-                                 reference_sample(column_colours, x, r.w));
+            wrong += columns.at(r.x + x, r.y + r.h / 2) != reference_sample(column_colours, x, r.w);
         EXPECT_EQ(wrong, 0) << name;
     }
+}
+
+TEST(PictureScaling, HalfwayBetweenBlackAndWhiteIsRoundedUpTo0x80) {
+    // At 400x300, output row 1 lies halfway between page rows 0 and 1, and output column 2
+    // halfway between page columns 1 and 2.
+    std::array<uint32_t, 256> colours{};
+    colours[1] = 0x00FFFFFFu;
+    std::vector<uint8_t> black_top_row(64000, 1), black_left_columns(64000, 1);
+    std::fill_n(black_top_row.begin(), 320, 0);
+    for (int y = 0; y < 200; ++y)
+        black_left_columns[y * 320] = black_left_columns[y * 320 + 1] = 0;
+    const Image rows = full_draw(black_top_row, colours, 400, 300, Aspect::four_by_three);
+    EXPECT_EQ(rows.row(0), std::vector<uint32_t>(400, 0u));
+    EXPECT_EQ(rows.row(1), std::vector<uint32_t>(400, 0x00808080u));
+    EXPECT_EQ(rows.row(2), std::vector<uint32_t>(400, 0x00FFFFFFu));
+    const Image columns = full_draw(black_left_columns, colours, 400, 300, Aspect::four_by_three);
+    EXPECT_EQ(columns.column(1), std::vector<uint32_t>(300, 0u));
+    EXPECT_EQ(columns.column(2), std::vector<uint32_t>(300, 0x00808080u));
+    EXPECT_EQ(columns.column(3), std::vector<uint32_t>(300, 0x00FFFFFFu));
 }
 
 TEST(PictureScaling, BordersAreBlackAndNothingIsWrittenPastARow) {
@@ -455,8 +467,10 @@ TEST(PictureScaling, ChangedColoursAndResizesRedrawWhatTheyChange) {
     glow[251] = 0x0000FF00u;  // used nowhere
     const auto bands = draw_into(scaler, page, glow, image);
     ASSERT_EQ(bands.size(), 2u);
-    EXPECT_TRUE(bands[0].y0 >= 20 * 36 / 10 - 1 && bands[0].y1 <= 21 * 36 / 10 + 2);
-    EXPECT_TRUE(bands[1].y0 >= 150 * 36 / 10 - 1 && bands[1].y1 <= 151 * 36 / 10 + 2);
+    // 3.6 output rows a page row: page row 20 starts on row 72 exactly and feeds 72..75 (75
+    // blended with row 21); page row 150 likewise feeds 540..543.
+    EXPECT_TRUE(bands[0].y0 == 72 && bands[0].y1 == 76) << bands[0].y0 << ".." << bands[0].y1;
+    EXPECT_TRUE(bands[1].y0 == 540 && bands[1].y1 == 544) << bands[1].y0 << ".." << bands[1].y1;
     EXPECT_EQ(image.px, full_draw(page, glow, 960, 720, Aspect::four_by_three).px);
 
     // A new size or aspect, or the same one again, draws everything.

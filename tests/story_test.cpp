@@ -274,3 +274,23 @@ TEST_F(Story, AKeyDuringPage3EndsItAtTheNextTick) {
     expect_palette_back();
     EXPECT_EQ(pc.key_count, 1);
 }
+
+TEST_F(Story, TheHeadingAppearsOnlyAfterTheTwentyFadeStepsHaveDimmedThePicture) {
+    // At each fade step's retrace the picture is still the plain title, with colour 15 one
+    // level darker each time; the heading is there from the first tick on.
+    const uint64_t first_retrace = next_retrace_after(pc.now_us);
+    for (uint64_t t = first_retrace, step = 0; step < 20; t = next_retrace_after(t), ++step)
+        host.at_us.push_back(t);
+    host.at_us.push_back(host.at_us.back() + 1);
+    play();
+    ASSERT_EQ(host.seen.size(), 21u);
+    const StoryLine heading = {100, 100, story_heading};
+    const std::vector<uint8_t> with_heading = picture_with(&heading, 1);
+    for (std::size_t step = 0; step < 21; ++step) {
+        const WatchingHost::Sight& sight = host.seen[step];
+        EXPECT_TRUE(same_window(page_of(sight), step < 20 ? picture : with_heading))
+            << "after " << step << " fade steps";
+        EXPECT_EQ(sight.dac[3 * 15], static_cast<int>(50 - step))
+            << "after " << step << " fade steps";
+    }
+}
