@@ -17,7 +17,7 @@ struct FileRead {
     enum class Failure {
         none,
         open,         // it could not be opened: error says why
-        not_regular,  // a folder, a pipe, a socket or a device: kind says which
+        not_regular,  // a folder, a pipe or a device: kind says which (a socket fails to open)
         too_long,     // more than the limit, and the caller refused it: nothing was read
         read,         // it was opened and then could not be read: error says why
     };

@@ -26,6 +26,18 @@ constexpr int map_side = map_size;
 constexpr int map_file_bytes = map_record_bytes;  // the game reads the first map of maps.dat
 static_assert(map_record_bytes == map_cells);
 
+// A position worked out in int from the layout (a record, a cell, a pixel), as the index that
+// containers take. The layout keeps every one of them in range; a negative one is a fault in
+// the tool itself, and stops it here rather than wrapping round into a huge index.
+constexpr std::size_t to_index(int position) {
+    if (position < 0) throw std::out_of_range("a negative position: " + std::to_string(position));
+    return static_cast<std::size_t>(position);
+}
+// Where byte i of record k lies in a tile file.
+constexpr std::size_t record_offset(int k, int i) {
+    return to_index(k * record_bytes + i);
+}
+
 // Where the explorer puts the player, and the cells the player may reach without the view
 // running off the map: the player's place in the view at the entry view and at the view's
 // limits.

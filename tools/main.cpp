@@ -33,9 +33,7 @@ int report_check(const std::string& dir) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{
         "Manafall's data files (menu.dat, tile.dat, maps.dat) to and from their sources: indexed\n"
         "PNG sheets (menu.png, tile.png; 200x200, record k in the 20x20 cell k mod 10, k div 10)\n"
@@ -92,9 +90,21 @@ int main(int argc, char** argv) {
     } catch (const data::Fault& fault) {
         std::fprintf(stderr, "manafall-data: %s\n", fault.what());
         return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "manafall-data: %s\n", e.what());
-        return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+// Whatever goes wrong, setting up the command line included, ends in one line and a failing
+// status, never in an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "manafall-data: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "manafall-data: stopped by a fault of unknown kind\n");
+    }
+    return 1;
 }

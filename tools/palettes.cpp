@@ -17,7 +17,7 @@ constexpr int16_t glow_shown = 8;  // the glow colours halfway through their pul
 
 Palette dac_now() {
     Palette p{};
-    for (int i = 0; i < 256; ++i)
+    for (std::size_t i = 0; i < p.size(); ++i)
         p[i] = {pc.dac[i][0], pc.dac[i][1], pc.dac[i][2]};
     return p;
 }

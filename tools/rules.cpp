@@ -85,7 +85,7 @@ std::string triple(int a, int b, int c) {
     return bracketed({a, b, c});
 }
 
-std::string in_all(int count, const char* what) {
+std::string in_all(std::size_t count, const char* what) {
     return count > 1 ? " (" + std::to_string(count) + " " + what + ")" : "";
 }
 
@@ -107,19 +107,20 @@ std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& re
     const auto& rules = item == Item::menu ? menu_rules() : tile_rules();
     for (const ColourRule& rule : rules)
         for (int k = rule.first; k <= rule.last; ++k) {
-            int count = 0, first = -1;
+            std::size_t count = 0;
+            int first = -1;
             for (int i = 0; i < record_bytes; ++i)
-                if (!allowed(rule, records[static_cast<std::size_t>(k * record_bytes + i)])) {
+                if (!allowed(rule, records[record_offset(k, i)])) {
                     if (first < 0) first = i;
                     ++count;
                 }
-            if (!count) continue;
+            if (count == 0) continue;
             const int c = first % cell_side, r = first / cell_side;
             const std::string at = sheet_coordinates
                                        ? "sheet pixel " + pair((k % sheet_columns) * cell_side + c,
                                                                (k / sheet_columns) * cell_side + r)
                                        : "pixel " + pair(c, r) + " of the record";
-            const int colour = records[static_cast<std::size_t>(k * record_bytes + first)];
+            const int colour = records[record_offset(k, first)];
             faults.push_back(name + " record " + std::to_string(k) + ", " + rule.purpose +
                              ": colour " + std::to_string(colour) + " at " + at +
                              in_all(count, "pixels in all") +
@@ -133,7 +134,7 @@ std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& 
     const Palette& game = sheet_palette(item);
     // A paint program's 8-bit colours stand for the game's 6-bit levels.
     auto same = [&](std::size_t sheet, std::size_t shown) {
-        for (int c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c)
             if (palette[sheet][c] >> 2 != game[shown][c]) return false;
         return true;
     };
@@ -143,14 +144,14 @@ std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& 
     if (differ.empty()) return {};
 
     // Entries that hold each other's colours were moved, not repainted.
-    std::vector<int> moved_from;
+    std::vector<std::size_t> moved_from;
     for (const std::size_t i : differ)
         for (const std::size_t j : differ)
             if (j != i && same(i, j)) {
-                moved_from.push_back(static_cast<int>(j));
+                moved_from.push_back(j);
                 break;
             }
-    const int first = static_cast<int>(differ[0]);
+    const std::size_t first = differ[0];
     std::string cause;
     if (moved_from.size() == differ.size())
         cause = differ.size() == 2
@@ -163,7 +164,7 @@ std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& 
     return {name + ": the palette is not the game's: entry " + std::to_string(first) + " is " +
             triple(got[0], got[1], got[2]) + ", the game shows " +
             triple(shown_level(want[0]), shown_level(want[1]), shown_level(want[2])) +
-            in_all(static_cast<int>(differ.size()), "entries differ") + cause +
+            in_all(differ.size(), "entries differ") + cause +
             "; pixels are palette indices, so they would show other colours in the game: keep "
             "the palette unpack writes, and paint with colour 0, no alpha channel"};
 }
@@ -172,15 +173,16 @@ std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::s
     std::vector<std::string> faults;
     auto cell_name = [&](int c, int r) { return name + " cell " + pair(c, r); };
 
-    int count = 0, first = -1;
+    std::size_t count = 0;
+    int first = -1;
     for (int i = 0; i < map_file_bytes; ++i)
-        if (map[static_cast<std::size_t>(i)] >= record_count) {
+        if (map[to_index(i)] >= record_count) {
             if (first < 0) first = i;
             ++count;
         }
     if (first >= 0)
         faults.push_back(cell_name(first % map_side, first / map_side) + ": code " +
-                         std::to_string(map[static_cast<std::size_t>(first)]) + " is not a tile (" +
+                         std::to_string(map[to_index(first)]) + " is not a tile (" +
                          span(0, record_count - 1) + ")" + in_all(count, "cells in all"));
 
     const uint8_t start = map[start_row * map_side + start_column];
@@ -192,13 +194,13 @@ std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::s
     // beyond the limit is the nearest way out.
     std::vector<int> from(map_file_bytes, -1);
     std::deque<int> queue{start_row * map_side + start_column};
-    from[queue.front()] = queue.front();
+    from[to_index(queue.front())] = queue.front();
     while (!queue.empty()) {
         const int here = queue.front();
         queue.pop_front();
         const int c = here % map_side, r = here / map_side;
         if (c < reach_left || c > reach_right || r < reach_top || r > reach_bottom) {
-            const int before = from[here];
+            const int before = from[to_index(here)];
             faults.push_back(cell_name(c, r) + ": the player can walk here from the start " +
                              pair(start_column, start_row) + " by way of " +
                              pair(before % map_side, before / map_side) + ", beyond columns " +
@@ -213,8 +215,8 @@ std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::s
             const int nc = c + step[0], nr = r + step[1];
             if (nc < 0 || nc >= map_side || nr < 0 || nr >= map_side) continue;
             const int next = nr * map_side + nc;
-            if (from[next] >= 0 || blocked_code(map[static_cast<std::size_t>(next)])) continue;
-            from[next] = here;
+            if (from[to_index(next)] >= 0 || blocked_code(map[to_index(next)])) continue;
+            from[to_index(next)] = here;
             queue.push_back(next);
         }
     }

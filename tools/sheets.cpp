@@ -54,7 +54,7 @@ bool write_png(Encoding* e) {
     png_set_PLTE(png, info, e->colours.data(), static_cast<int>(e->colours.size()));
     png_set_compression_level(png, 9);
     png_write_info(png, info);
-    for (int y = 0; y < sheet_side; ++y)
+    for (std::size_t y = 0; y < sheet_side; ++y)
         png_write_row(png, e->pixels.data() + y * sheet_side);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -63,6 +63,7 @@ bool write_png(Encoding* e) {
 
 // ---- reading
 
+constexpr std::size_t sheet_pixels = std::size_t{sheet_side} * sheet_side;
 constexpr png_alloc_size_t chunk_limit = 1 << 20;  // a sheet's own chunks are a few KiB
 
 struct Decoding {
@@ -117,9 +118,9 @@ bool read_png(Decoding* d) {
         if (bit_depth < 8) png_set_packing(png);  // one index per byte
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
-        d->pixels.resize(sheet_side * sheet_side);
+        d->pixels.resize(sheet_pixels);
         d->rows.resize(sheet_side);
-        for (int y = 0; y < sheet_side; ++y)
+        for (std::size_t y = 0; y < sheet_side; ++y)
             d->rows[y] = d->pixels.data() + y * sheet_side;
         png_read_image(png, d->rows.data());
         png_read_end(png, nullptr);
@@ -147,18 +148,17 @@ const char* colour_type_name(int type) {
 std::size_t sheet_offset(int k, int i) {
     const int x = (k % sheet_columns) * cell_side + i % cell_side;
     const int y = (k / sheet_columns) * cell_side + i / cell_side;
-    return static_cast<std::size_t>(y * sheet_side + x);
+    return to_index(y * sheet_side + x);
 }
 
 }  // namespace
 
 std::vector<uint8_t> encode_sheet(const std::vector<uint8_t>& records, const Palette& palette) {
     Encoding e;
-    e.pixels.resize(sheet_side * sheet_side);
+    e.pixels.resize(sheet_pixels);
     for (int k = 0; k < record_count; ++k)
         for (int i = 0; i < record_bytes; ++i)
-            e.pixels[sheet_offset(k, i)] =
-                records.at(static_cast<std::size_t>(k * record_bytes + i));
+            e.pixels[sheet_offset(k, i)] = records.at(record_offset(k, i));
     for (const Levels& levels : palette)
         e.colours.push_back(
             {shown_level(levels[0]), shown_level(levels[1]), shown_level(levels[2])});
@@ -191,8 +191,7 @@ Sheet decode_sheet(const std::vector<uint8_t>& png, const std::string& name) {
     sheet.records.resize(tile_file_bytes);
     for (int k = 0; k < record_count; ++k)
         for (int i = 0; i < record_bytes; ++i)
-            sheet.records[static_cast<std::size_t>(k * record_bytes + i)] =
-                d.pixels[sheet_offset(k, i)];
+            sheet.records[record_offset(k, i)] = d.pixels[sheet_offset(k, i)];
     for (const png_color& c : d.colours)
         sheet.palette.push_back({c.red, c.green, c.blue});
     // A pixel beyond a short palette has no colour the painter could have seen.

@@ -56,7 +56,7 @@ std::string rows_of_cells(const std::vector<uint8_t>& map) {
     for (int r = 0; r < map_side; ++r) {
         text += "\n";
         for (int c = 0; c < map_side; ++c) {
-            text += std::to_string(map[static_cast<std::size_t>(r * map_side + c)] + first_gid);
+            text += std::to_string(map[to_index(r * map_side + c)] + first_gid);
             if (r < map_side - 1 || c < map_side - 1) text += ",";
         }
     }
@@ -265,18 +265,18 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
 
     std::vector<uint8_t> map(map_file_bytes);
     for (int i = 0; i < map_file_bytes; ++i) {
-        const json& cell = cells[static_cast<std::size_t>(i)];
+        const json& cell = cells[to_index(i)];
         const std::optional<int64_t> gid = whole_in(cell, 0, UINT32_MAX);
         if (!gid) throw Fault(where(name, i) + ": " + excerpt(cell) + " is not a tile id");
         if (*gid == 0) throw Fault(where(name, i) + ": the cell is empty; every cell needs a tile");
-        if (*gid & flip_bits)
+        if ((*gid & flip_bits) != 0)
             throw Fault(where(name, i) +
                         ": the tile is flipped or rotated; the game draws tiles only as they are");
         const int64_t code = *gid - *first;
         if (code < 0 || code > 255)
             throw Fault(where(name, i) + ": tile " + std::to_string(*gid) +
                         " is beyond the 256 codes a map cell holds");
-        map[static_cast<std::size_t>(i)] = static_cast<uint8_t>(code);
+        map[to_index(i)] = static_cast<uint8_t>(code);
     }
     return map;
 }
@@ -328,12 +328,12 @@ std::vector<std::string> check_tileset(const std::string& text, const std::strin
     for (int id = 0; id < record_count; ++id) {
         const bool game = blocked_code(static_cast<uint8_t>(id));
         if (game) blocked.push_back(id);
-        if (game == marked[static_cast<std::size_t>(id)]) continue;
+        if (game == marked[to_index(id)]) continue;
         if (++count <= 8)
             differ += (differ.empty() ? "" : ", ") + std::to_string(id) +
                       (game ? " is not marked" : " is marked");
     }
-    if (!count) return {};
+    if (count == 0) return {};
     if (count > 8) differ += ", and " + std::to_string(count - 8) + " more";
     return {context + ": the blocked marks differ from the game's blocked tiles: " + differ +
             "; the game stops the player on tiles " + code_list(blocked) +
