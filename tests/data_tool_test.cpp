@@ -495,6 +495,12 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
              write_text(d + "/maps.json", text);
          },
          "maps.json: a number beyond any in a Tiled map: number overflow parsing '1e400'"},
+        {"a blocked start cell in the Tiled map",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json",
+                            [](nlohmann::json& j) { j["layers"][0]["data"][13 * 64 + 18] = 22; });
+         },
+         "maps.json cell (18, 13): the player starts here, on code 21, which is blocked"},
         {"a folder where the map should be",
          [](const std::string& d) { fs::create_directory(d + "/maps.json"); },
          "maps.json: a folder, not a file of game data"},

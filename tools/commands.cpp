@@ -258,13 +258,10 @@ CheckReport check(const fs::path& dir) {
                     continue;
                 }
                 const std::string text = read_source_text(path);
-                const std::vector<uint8_t> bytes = read_source(item, path, text);
-                if (item == Item::maps) {
-                    append(report.faults, check_map(bytes, name));
-                    append(report.faults, check_tileset(text, name, report.notes));
-                } else {
-                    append(report.faults, check_records(item, bytes, name, true));
-                }
+                append(report.faults,
+                       item == Item::maps
+                           ? check_tiled_map(text, name, report.notes)
+                           : check_records(item, read_source(item, path, text), name, true));
             } catch (const Fault& fault) {
                 report.faults.push_back(fault.what());
             } catch (const std::exception& e) {

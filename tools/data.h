@@ -103,10 +103,11 @@ std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& 
                                              const std::string& name);
 // Codes that are not tiles, a blocked start cell, and reachable cells beyond the enclosure.
 std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::string& name);
-// Tiles whose `blocked` mark in the map's tileset differs from the game's blocked tiles. A
-// tileset kept in a file of its own cannot be compared, which a line in notes says.
-std::vector<std::string> check_tileset(const std::string& text, const std::string& name,
-                                       std::vector<std::string>& notes);
+// A Tiled JSON map, read once: a Fault where decode_tiled_map has one, else check_map's faults
+// and the tiles whose `blocked` mark in the map's tileset differs from the game's blocked
+// tiles. A tileset kept in a file of its own cannot be compared, which a line in notes says.
+std::vector<std::string> check_tiled_map(const std::string& text, const std::string& name,
+                                         std::vector<std::string>& notes);
 // Whether the explorer stops the player at a cell of this code.
 bool blocked_code(uint8_t code);
 

@@ -97,17 +97,57 @@ std::string library_message(const json::exception& e) {
     return cut(at == std::string::npos ? what : what.substr(at + 2), message_limit);
 }
 
+// How deep the values lie, up to the first one too deep or the first fault in the text (which
+// the parse after it reports in the library's words). Counted on a pass of its own: the
+// library's parser callback rescans an object's parent at its end, quadratic in a long list.
+class DepthGauge : public nlohmann::json_sax<json> {
+  public:
+    bool too_deep = false;
+
+    bool null() override { return fits(); }
+    bool boolean(bool) override { return fits(); }
+    bool number_integer(number_integer_t) override { return fits(); }
+    bool number_unsigned(number_unsigned_t) override { return fits(); }
+    bool number_float(number_float_t, const string_t&) override { return fits(); }
+    bool string(string_t&) override { return fits(); }
+    bool binary(binary_t&) override { return fits(); }
+    bool key(string_t&) override { return fits(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) override {
+        return false;
+    }
+
+  private:
+    int depth = 0;  // the arrays and objects open around the next value
+
+    bool fits() {
+        too_deep = depth > depth_limit;
+        return !too_deep;
+    }
+    bool open() {
+        if (!fits()) return false;
+        ++depth;
+        return true;
+    }
+    bool close() {
+        --depth;
+        return true;
+    }
+};
+
 // A deep value would take the stack with it wherever it is copied or printed, so nesting is
-// refused while parsing.
+// refused before the parse that builds the values.
 json parse_map(const std::string& text, const std::string& name) {
-    const json::parser_callback_t shallow = [&](int depth, json::parse_event_t, json&) {
-        if (depth > depth_limit)
+    try {
+        DepthGauge gauge;
+        json::sax_parse(text, &gauge);
+        if (gauge.too_deep)
             throw Fault(name + ": values nested more than " + std::to_string(depth_limit) +
                         " deep; not a Tiled map");
-        return true;
-    };
-    try {
-        return json::parse(text, shallow);
+        return json::parse(text);
     } catch (const json::parse_error& e) {
         throw Fault(name + ": not a JSON file: " + library_message(e));
     } catch (const json::out_of_range& e) {
@@ -218,8 +258,10 @@ std::string encode_tiled_map(const std::vector<uint8_t>& map) {
     return text + "\n";
 }
 
-std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string& name) {
-    const json root = parse_map(text, name);
+namespace {
+
+// What decode_tiled_map returns, from the values parsed.
+std::vector<uint8_t> map_cells(const json& root, const std::string& name) {
     if (!root.is_object()) throw Fault(name + ": not a Tiled map");
     if (root.contains("infinite") && root["infinite"] == true)
         throw Fault(name + ": an infinite map; the game's map is a fixed 64x64 map");
@@ -236,7 +278,7 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
     const json& first_gid_value = member(tilesets[0], "firstgid", name + " tileset");
     const std::optional<int64_t> first = whole_in(first_gid_value, 1, gid_limit);
     if (!first)
-        throw Fault(name + " tileset: firstgid " + excerpt(first_gid_value) +
+        throw Fault(name + " tileset: " + "firstgid " + excerpt(first_gid_value) +
                     " is not a tile id (1.." + std::to_string(gid_limit) + ")");
 
     const json& layers = member(root, "layers", name);
@@ -281,9 +323,9 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
     return map;
 }
 
-std::vector<std::string> check_tileset(const std::string& text, const std::string& name,
-                                       std::vector<std::string>& notes) {
-    const json root = parse_map(text, name);
+// What check_tiled_map adds to check_map's faults.
+std::vector<std::string> tileset_faults(const json& root, const std::string& name,
+                                        std::vector<std::string>& notes) {
     const std::string context = name + " tileset";
     const json* tilesets = find(root, "tilesets");
     if (!tilesets || !tilesets->is_array() || tilesets->size() != 1) return {};  // not packed
@@ -338,6 +380,21 @@ std::vector<std::string> check_tileset(const std::string& text, const std::strin
     return {context + ": the blocked marks differ from the game's blocked tiles: " + differ +
             "; the game stops the player on tiles " + code_list(blocked) +
             " whatever the marks say, so mark exactly these"};
+}
+
+}  // namespace
+
+std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string& name) {
+    return map_cells(parse_map(text, name), name);
+}
+
+std::vector<std::string> check_tiled_map(const std::string& text, const std::string& name,
+                                         std::vector<std::string>& notes) {
+    const json root = parse_map(text, name);
+    std::vector<std::string> faults = check_map(map_cells(root, name), name);
+    const std::vector<std::string> marks = tileset_faults(root, name, notes);
+    faults.insert(faults.end(), marks.begin(), marks.end());
+    return faults;
 }
 
 }  // namespace data
