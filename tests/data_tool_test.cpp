@@ -346,6 +346,17 @@ TEST(DataTool, MapsThatCannotBePackedAreRefusedWithTheCell) {
          }},
         {"maps.json cell (1, 0): \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a tile id",
          [](nlohmann::json& j) { j["layers"][0]["data"][1] = std::string(100000, 'x'); }},
+        // A number the library holds only roughly is said in words, never in its rounding.
+        {"maps.json: the map's width is a number too large for any map and its height 64",
+         [](nlohmann::json& j) { j["width"] = 1.2345678901234568e29; }},
+        {"maps.json tileset: firstgid, a number with a fraction, is not a tile id",
+         [](nlohmann::json& j) { j["tilesets"][0]["firstgid"] = 1.5; }},
+        // 4096 cells in rows of 32 are another map, not this one.
+        {"maps.json layer \"map\": the layer is 32x128 cells, not 64x64",
+         [](nlohmann::json& j) {
+             j["layers"][0]["width"] = 32;
+             j["layers"][0]["height"] = 128;
+         }},
         {"maps.json tile layer: \"name\" is 3, not a text",
          [](nlohmann::json& j) { j["layers"][0]["name"] = 3; }},
         {"maps.json layer 3: \"type\" is [], not a text",
@@ -501,6 +512,14 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
                             [](nlohmann::json& j) { j["layers"][0]["data"][13 * 64 + 18] = 22; });
          },
          "maps.json cell (18, 13): the player starts here, on code 21, which is blocked"},
+        {"a tile layer of another shape",
+         [](const std::string& d) {
+             write_map_json(d + "/maps.json", [](nlohmann::json& j) {
+                 j["layers"][0]["width"] = 128;
+                 j["layers"][0]["height"] = 32;
+             });
+         },
+         "maps.json layer \"map\": the layer is 128x32 cells, not 64x64"},
         {"a folder where the map should be",
          [](const std::string& d) { fs::create_directory(d + "/maps.json"); },
          "maps.json: a folder, not a file of game data"},

@@ -1,5 +1,6 @@
 // The map as a Tiled JSON map: one 64x64 tile layer over the tile sheet, tile id = code. The map
 // also carries guides for the map maker (start cell, the player's limit) that packing ignores.
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -82,12 +83,27 @@ std::string cut(std::string text, std::size_t limit) {
     return text.substr(0, at) + "...";
 }
 
+// A number that is not held as a whole number, said in words: its digits would be the
+// library's rounding, not what the map maker wrote.
+std::string number_in_words(double value) {
+    if (std::fabs(value) >= 0x1p63) return "a number too large for any map";
+    if (std::trunc(value) != value) return "a number with a fraction";
+    return "a whole number written with a decimal point or exponent";
+}
+
 // A value as the map maker would find it in the file, short and on one line; arrays and
 // objects are named, never printed.
 std::string excerpt(const json& value) {
     if (value.is_array()) return value.empty() ? "[]" : "an array";
     if (value.is_object()) return value.empty() ? "{}" : "an object";
+    if (value.is_number_float()) return number_in_words(value.get<double>());
     return cut(value.dump(-1, ' ', false, json::error_handler_t::replace), excerpt_limit);
+}
+
+// "firstgid 0", or "firstgid, a number with a fraction," where the value is said in words.
+std::string labelled(const std::string& label, const json& value) {
+    return value.is_number_float() ? label + ", " + excerpt(value) + ","
+                                   : label + " " + excerpt(value);
 }
 
 // The JSON library's message without its "[json.exception...] " prefix.
@@ -192,6 +208,17 @@ std::optional<int64_t> whole_in(const json& value, int64_t lowest, int64_t highe
     return std::nullopt;
 }
 
+// A map or its tile layer that is not 64x64 cells, named with both of its numbers.
+void require_map_size(const std::string& context, const char* what, const json& width,
+                      const json& height) {
+    if (whole_in(width, map_side, map_side) && whole_in(height, map_side, map_side)) return;
+    if (width.is_number_float() || height.is_number_float())
+        throw Fault(context + ": the " + what + "'s width is " + excerpt(width) +
+                    " and its height " + excerpt(height) + "; the game's map is 64x64 cells");
+    throw Fault(context + ": the " + what + " is " + excerpt(width) + "x" + excerpt(height) +
+                " cells, not 64x64");
+}
+
 // "0, 1, 3, 11..18": the codes in order, runs of three or more as a span.
 std::string code_list(const std::vector<int>& codes) {
     std::string text;
@@ -265,11 +292,7 @@ std::vector<uint8_t> map_cells(const json& root, const std::string& name) {
     if (!root.is_object()) throw Fault(name + ": not a Tiled map");
     if (root.contains("infinite") && root["infinite"] == true)
         throw Fault(name + ": an infinite map; the game's map is a fixed 64x64 map");
-    const json& width = member(root, "width", name);
-    const json& height = member(root, "height", name);
-    if (!whole_in(width, map_side, map_side) || !whole_in(height, map_side, map_side))
-        throw Fault(name + ": the map is " + excerpt(width) + "x" + excerpt(height) +
-                    " cells, not 64x64");
+    require_map_size(name, "map", member(root, "width", name), member(root, "height", name));
 
     const json& tilesets = member(root, "tilesets", name);
     if (!tilesets.is_array() || tilesets.size() != 1)
@@ -278,7 +301,7 @@ std::vector<uint8_t> map_cells(const json& root, const std::string& name) {
     const json& first_gid_value = member(tilesets[0], "firstgid", name + " tileset");
     const std::optional<int64_t> first = whole_in(first_gid_value, 1, gid_limit);
     if (!first)
-        throw Fault(name + " tileset: " + "firstgid " + excerpt(first_gid_value) +
+        throw Fault(name + " tileset: " + labelled("firstgid", first_gid_value) +
                     " is not a tile id (1.." + std::to_string(gid_limit) + ")");
 
     const json& layers = member(root, "layers", name);
@@ -300,6 +323,9 @@ std::vector<uint8_t> map_cells(const json& root, const std::string& name) {
         throw Fault(layer_name +
                     ": the cells are stored encoded; set the map's tile layer format to CSV");
     if (tile_layer->contains("chunks")) throw Fault(layer_name + ": stored in chunks, not 64x64");
+    // The cells go row by row into a 64x64 map, so 4096 cells in other rows would be another map.
+    require_map_size(layer_name, "layer", member(*tile_layer, "width", layer_name),
+                     member(*tile_layer, "height", layer_name));
     const json& cells = member(*tile_layer, "data", layer_name);
     if (!cells.is_array() || cells.size() != static_cast<std::size_t>(map_file_bytes))
         throw Fault(layer_name + ": " + std::to_string(cells.is_array() ? cells.size() : 0) +
@@ -344,8 +370,8 @@ std::vector<std::string> tileset_faults(const json& root, const std::string& nam
             const json& id_value = member(tile, "id", context + " tile");
             const std::optional<int64_t> id = whole_in(id_value, 0, record_count - 1);
             if (!id)
-                return {context + ": tile " + excerpt(id_value) + " is not one of the sheet's " +
-                        std::to_string(record_count) + " tiles"};
+                return {context + ": " + labelled("tile", id_value) +
+                        " is not one of the sheet's " + std::to_string(record_count) + " tiles"};
             const json* properties = find(tile, "properties");
             if (!properties) continue;
             if (!properties->is_array())
