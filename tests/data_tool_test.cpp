@@ -625,6 +625,17 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     const RunResult nothing = run_tool("check '" + dir + "/sources/none'");
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(lines_of(nothing.output).size(), 1u) << nothing.output;
+    // An empty name is no folder, not the current one: sources there are not packed.
+    const RunResult unnamed = run_tool("check ''");
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_EQ(unnamed.output,
+              "manafall-data: an empty folder name for the sources or data files; give its path "
+              "(. for the current folder)\n");
+    const RunResult here =
+        run_command("cd '" MANAFALL_ASSETS "' && '" MANAFALL_DATA_TOOL "' pack '' '" + out + "'");
+    EXPECT_EQ(here.status, 1);
+    EXPECT_EQ(lines_of(here.output).size(), 1u) << here.output;
+    EXPECT_FALSE(fs::exists(out));
     const RunResult usage = run_tool("pack only-one-folder");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(lines_of(usage.output).size(), 1u) << usage.output;

@@ -81,6 +81,13 @@ std::vector<uint8_t> read_source(Item item, const fs::path& path, const std::str
     return std::move(sheet.records);
 }
 
+// An empty name would stand for files of bare names in whatever folder the tool runs in.
+void require_name(const fs::path& dir, const char* holding) {
+    if (dir.empty())
+        throw Fault(std::string("an empty folder name for ") + holding +
+                    "; give its path (. for the current folder)");
+}
+
 void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
@@ -214,6 +221,8 @@ const Palette& sheet_palette(Item item) {
 }
 
 void pack(const fs::path& sources, const fs::path& out) {
+    require_name(sources, "the sources");
+    require_name(out, "the data files");
     std::vector<Output> files;
     for (Item item : all_items) {
         const fs::path path = sources / source_name(item);
@@ -224,6 +233,8 @@ void pack(const fs::path& sources, const fs::path& out) {
 }
 
 std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
+    require_name(dir, "the data files");
+    require_name(out, "the sources");
     std::vector<std::string> notes;
     std::vector<Output> files;
     for (Item item : all_items) {
@@ -239,6 +250,7 @@ std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
 
 // Each file is checked on its own, so one file's fault never hides another's.
 CheckReport check(const fs::path& dir) {
+    require_name(dir, "the sources or data files");
     CheckReport report;
     if (!fs::is_directory(dir)) throw Fault(dir.string() + ": not a folder");
     for (Item item : all_items)
