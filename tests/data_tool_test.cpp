@@ -662,6 +662,17 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
               "--help)\n");
 }
 
+TEST(DataTool, AReportThatCannotBeWrittenFails) {
+    for (const std::string arguments : {"check '" MANAFALL_ASSETS "'", "--help", "--version"}) {
+        const RunResult full =
+            run_command("('" MANAFALL_DATA_TOOL "' " + arguments + " > /dev/full)");
+        EXPECT_EQ(full.status, 1) << arguments;
+        EXPECT_EQ(full.output.rfind("manafall-data: cannot write to standard output", 0), 0u)
+            << arguments << ": " << full.output;
+        EXPECT_EQ(lines_of(full.output).size(), 1u) << full.output;
+    }
+}
+
 TEST(DataTool, CheckShowsEachFileWithItsOwnFaultOnOneLine) {
     // Every file spoilt in its own way: no fault stops the check of the files after it.
     const std::string dir = test_dir("data_all_files");

@@ -1,7 +1,10 @@
 // manafall-data: the game's data files to and from the sources people edit, and their check.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <string_view>
 
 #include "tools/data.h"
@@ -94,17 +97,32 @@ int run(int argc, char** argv) {
     return 0;
 }
 
+// A report or a help text that never arrived (a full disk, a closed output) is a failure.
+// CLI11 writes to std::cout, which writes through to stdout.
+int delivered(int status) {
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
+    if (errno != 0)
+        std::fprintf(stderr, "manafall-data: cannot write to standard output (%s)\n",
+                     std::strerror(errno));
+    else  // the write that failed was an earlier one, whose reason is gone
+        std::fprintf(stderr, "manafall-data: cannot write to standard output\n");
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 // Whatever goes wrong, setting up the command line included, ends in one line and a failing
 // status, never in an abort.
 int main(int argc, char** argv) {
+    int status = 1;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "manafall-data: %s\n", e.what());
     } catch (...) {
         std::fprintf(stderr, "manafall-data: stopped by a fault of unknown kind\n");
     }
-    return 1;
+    return delivered(status);
 }
