@@ -39,6 +39,18 @@ export function resolveRequest(root, url) {
   return file;
 }
 
+// Whether the file, links followed, still lies in root (itself with its links followed): a link
+// in the folder must not serve what lies outside it.
+function inside(root, file) {
+  try {
+    const real = fs.realpathSync(file);
+    const realRoot = fs.realpathSync(root);
+    return real.startsWith(realRoot + path.sep);
+  } catch {
+    return false;
+  }
+}
+
 function handle(root, request, response) {
   if (request.method !== "GET" && request.method !== "HEAD") {
     response.setHeader("Allow", "GET, HEAD");
@@ -56,7 +68,7 @@ function handle(root, request, response) {
   } catch {
     return reply(response, 404, "Not found");
   }
-  if (!stat.isFile()) return reply(response, 404, "Not found");
+  if (!stat.isFile() || !inside(root, file)) return reply(response, 404, "Not found");
   response.writeHead(200, {
     "Content-Type": types[path.extname(file).toLowerCase()] ?? "application/octet-stream",
     "Content-Length": stat.size,

@@ -1,4 +1,5 @@
-// The page's file server: the types the browser insists on, and nothing outside its folder.
+// The page's file server: the types the browser insists on, and nothing outside its folder, not
+// even through a link.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import net from "node:net";
@@ -49,6 +50,10 @@ describe("the page's file server", () => {
     fs.writeFileSync(path.join(top, "secret.txt"), "secret");
     fs.mkdirSync(path.join(top, "page-other"));
     fs.writeFileSync(path.join(top, "page-other", "secret.txt"), "secret");
+    // Links: out of the folder (refused), and within it (served).
+    fs.symlinkSync(path.join(top, "secret.txt"), path.join(dir, "out.txt"));
+    fs.symlinkSync("../page-other", path.join(dir, "outside"));
+    fs.symlinkSync("manafall.js", path.join(dir, "also.js"));
     server = await serve(dir);
   });
 
@@ -66,6 +71,7 @@ describe("the page's file server", () => {
       ["/manafall.js", "text/javascript; charset=utf-8", "1;"],
       ["/sub/", "text/html; charset=utf-8", "<p>sub</p>"],
       ["/%73ub/index.html", "text/html; charset=utf-8", "<p>sub</p>"],
+      ["/also.js", "text/javascript; charset=utf-8", "1;"],
     ];
     for (const [target, type, body] of cases) {
       const response = await get(server.port, target);
@@ -89,6 +95,8 @@ describe("the page's file server", () => {
       "/sub%2f..%2f..%2fsecret.txt",
       "/../page-other/secret.txt",
       "/%2e%2e%2fpage-other%2fsecret.txt",
+      "/out.txt",
+      "/outside/secret.txt",
     ];
     for (const target of outside) {
       const response = await get(server.port, target);
