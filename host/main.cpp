@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "manafall: %s\n", message.c_str());
             return 2;
         case ParseOutcome::run:
+            if (!message.empty()) std::fprintf(stderr, "manafall: %s\n", message.c_str());
             break;
     }
     return run_host(options);

@@ -23,25 +23,6 @@ constexpr NamedKey named_keys[] = {
     {"right", keystroke_right},
 };
 
-// Input quoted for a message: on one line and not too long, whatever the input holds.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t most = 40;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c <= 126) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out += text.size() > most ? "'..." : "'";
-    return out;
-}
-
 // One KEY; returns what is wrong with it, or empty.
 std::string parse_key(std::string_view text, Keystroke& key) {
     if (text.size() == 1) {
@@ -77,13 +58,13 @@ std::string parse_item(std::string_view item, uint64_t& at_ms, Keystroke& key) {
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos ||
             !parse_decimal(item.substr(1, colon - 1), max_key_ms, ms))
-            return "bad time in " + quoted(item) +
+            return "bad time in " + in_quotes(item) +
                    " (expected @MS:KEY, MS from 0 to 1000000000 in plain decimal)";
         item = item.substr(colon + 1);
         if (item.empty()) return "missing key after '@" + std::to_string(ms) + ":'";
     }
     if (std::string error = parse_key(item, key); !error.empty())
-        return "bad key " + quoted(item) + " (" + error + ")";
+        return "bad key " + in_quotes(item) + " (" + error + ")";
     at_ms = ms;
     return {};
 }
@@ -131,6 +112,24 @@ bool directive(std::string_view comment, std::string_view& word, uint64_t& value
 }
 
 }  // namespace
+
+std::string in_quotes(std::string_view text) {
+    constexpr std::size_t most = 40;
+    std::string out = "'";
+    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c <= 126) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out += text.size() > most ? "'..." : "'";
+    return out;
+}
 
 bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
@@ -198,7 +197,7 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
             if (!directive(line.substr(2), word, value, ok)) continue;
             const bool clock = word == "clock";
             if (!ok)
-                return where() + "bad " + quoted(line) + " (one number from 0 to " +
+                return where() + "bad " + in_quotes(line) + " (one number from 0 to " +
                        std::to_string(clock ? max_clock_seconds : max_key_ms) +
                        " in plain decimal)";
             if (clock ? file.clock_seconds.has_value() : file.max_ms.has_value())

@@ -17,6 +17,9 @@ struct TimedKey {
 
 // A number in plain decimal digits, at most max; false for anything else.
 bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value);
+// Input quoted for a message: on one line and not too long, whatever the input holds (bytes
+// other than printable ASCII as \xNN).
+std::string in_quotes(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Keys as text (key_list.cpp, key_file.cpp)
