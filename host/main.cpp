@@ -1,5 +1,6 @@
 // manafall: the game on a virtual VGA PC, in a window or headless.
 #include <cstdio>
+#include <utility>
 
 #include "host/host.h"
 
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
             if (!message.empty()) std::fprintf(stderr, "manafall: %s\n", message.c_str());
             break;
     }
-    return run_host(options);
+    return run_host(std::move(options));
 }

@@ -272,12 +272,11 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         if (std::string error = parse_key_list(joined, options.keys); !error.empty())
             return fail(at("--keys") + error);
     if (!keys_file.empty()) {
-        KeyFile file;
+        // The file's keys join those of --keys in place: a key file may hold millions.
+        KeyFile file{std::move(options.keys), {}, {}};
         if (std::string error = read_key_file(keys_file, file); !error.empty())
             return fail(at("--keys-file") + error);
-        options.keys.insert(options.keys.end(), file.keys.begin(), file.keys.end());
-        std::stable_sort(options.keys.begin(), options.keys.end(),
-                         [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+        options.keys = std::move(file.keys);
         if (file.max_ms && !max_given) options.max_ms = file.max_ms;
         if (file.clock_seconds && !clock_given) options.clock_seconds = file.clock_seconds;
     }

@@ -84,11 +84,22 @@ std::string parse_items(std::string_view text, uint64_t& at_ms, std::vector<Time
     }
 }
 
-// Keys arrive in time order; items at the same moment keep their order.
-void append_in_time_order(std::vector<TimedKey>& keys, const std::vector<TimedKey>& more) {
-    keys.insert(keys.end(), more.begin(), more.end());
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+// Room for the items of text (at most one per comma or line break) after the keys there are,
+// so that a long key file is parsed into its one place without growing it step by step.
+void make_room(std::vector<TimedKey>& keys, std::string_view text) {
+    const auto separators =
+        std::count_if(text.begin(), text.end(), [](char c) { return c == ',' || c == '\n'; });
+    keys.reserve(keys.size() + static_cast<std::size_t>(separators) + 1);
+}
+
+// Keys arrive in time order; items at the same moment keep their order, those there before
+// (keys[0, from)) first.
+void keep_in_time_order(std::vector<TimedKey>& keys, std::size_t from) {
+    const auto earlier = [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; };
+    const auto added = keys.begin() + static_cast<std::ptrdiff_t>(from);
+    // A recorded file is in order already, and then needs no buffer the size of its keys.
+    if (!std::is_sorted(added, keys.end(), earlier)) std::stable_sort(added, keys.end(), earlier);
+    std::inplace_merge(keys.begin(), added, keys.end(), earlier);
 }
 
 // Whether a comment (the text after "# ") is a "clock N" or "max-ms N" directive: its first
@@ -156,11 +167,14 @@ uint8_t scan_code_of(char c) {
 }
 
 std::string parse_key_list(std::string_view list, std::vector<TimedKey>& keys) {
-    std::vector<TimedKey> parsed;
+    const std::size_t before = keys.size();
+    make_room(keys, list);
     uint64_t at_ms = 0;
-    if (std::string error = parse_items(list, at_ms, parsed); !error.empty())
+    if (std::string error = parse_items(list, at_ms, keys); !error.empty()) {
+        keys.resize(before);
         return "--keys: " + error;
-    append_in_time_order(keys, parsed);
+    }
+    keep_in_time_order(keys, before);
     return {};
 }
 
@@ -179,7 +193,11 @@ std::string key_name(Keystroke key) {
 }
 
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out) {
-    KeyFile file;
+    // The keys go straight into out, after those there; a fault takes them out again.
+    const std::size_t before = out.keys.size();
+    make_room(out.keys, text);
+    std::optional<uint32_t> clock_seconds;
+    std::optional<uint64_t> max_ms;
     uint64_t at_ms = 0;
     std::size_t line_number = 0;
     for (std::size_t start = 0; start < text.size();) {
@@ -189,7 +207,10 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
-        const auto where = [&] { return name + " line " + std::to_string(line_number) + ": "; };
+        const auto fault = [&](const std::string& what) {
+            out.keys.resize(before);
+            return name + " line " + std::to_string(line_number) + ": " + what;
+        };
         if (line.starts_with("# ")) {
             std::string_view word;
             uint64_t value = 0;
@@ -197,22 +218,22 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
             if (!directive(line.substr(2), word, value, ok)) continue;
             const bool clock = word == "clock";
             if (!ok)
-                return where() + "bad " + in_quotes(line) + " (one number from 0 to " +
-                       std::to_string(clock ? max_clock_seconds : max_key_ms) +
-                       " in plain decimal)";
-            if (clock ? file.clock_seconds.has_value() : file.max_ms.has_value())
-                return where() + "a second '# " + std::string(word) + "' line";
+                return fault("bad " + in_quotes(line) + " (one number from 0 to " +
+                             std::to_string(clock ? max_clock_seconds : max_key_ms) +
+                             " in plain decimal)");
+            if (clock ? clock_seconds.has_value() : max_ms.has_value())
+                return fault("a second '# " + std::string(word) + "' line");
             if (clock)
-                file.clock_seconds = static_cast<uint32_t>(value);
+                clock_seconds = static_cast<uint32_t>(value);
             else
-                file.max_ms = value;
+                max_ms = value;
             continue;
         }
-        if (std::string error = parse_items(line, at_ms, file.keys); !error.empty())
-            return where() + error;
+        if (std::string error = parse_items(line, at_ms, out.keys); !error.empty())
+            return fault(error);
     }
-    append_in_time_order(out.keys, file.keys);
-    if (file.clock_seconds) out.clock_seconds = file.clock_seconds;
-    if (file.max_ms) out.max_ms = file.max_ms;
+    keep_in_time_order(out.keys, before);
+    if (clock_seconds) out.clock_seconds = clock_seconds;
+    if (max_ms) out.max_ms = max_ms;
     return {};
 }

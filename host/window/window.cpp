@@ -124,8 +124,7 @@ int on_x_io_error(Display*) {
 
 class WindowHost final : public ScriptedHost {
   public:
-    WindowHost(const HostOptions& options, std::unique_ptr<SdlSession> sdl,
-               SdlOwned<SDL_Window> window)
+    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
@@ -342,7 +341,7 @@ void set_icon(SDL_Window* window) {
 
 }  // namespace
 
-ScriptedHost* create_window_host(const HostOptions& options, std::string& error) {
+ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // Without a display SDL would fall back to drawing nowhere, after a stack of warnings.
     const bool driver_chosen = set("SDL_VIDEODRIVER");
     if (!driver_chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {

@@ -10,8 +10,9 @@
 #include "host/config/config.h"
 #include "host/headless/headless.h"
 
-// The window host, or null with a one-line message when no window can be opened.
-ScriptedHost* create_window_host(const HostOptions& options, std::string& error);
+// The window host, or null with a one-line message when no window can be opened. The scripted
+// keys move from options.keys into the host, as ScriptedHost takes them.
+ScriptedHost* create_window_host(HostOptions& options, std::string& error);
 
 // ---------------------------------------------------------------------------------------------
 // The picture (picture.cpp)
