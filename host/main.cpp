@@ -1,7 +1,10 @@
 // manafall: the game on a virtual VGA PC, in a window or headless.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "host/headless/headless.h"
 #include "host/host.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +12,12 @@ int main(int argc, char** argv) {
     std::string message;
     switch (parse_host_options(argc, argv, options, message)) {
         case ParseOutcome::done:
-            std::fputs(message.c_str(), stdout);
+            // Help that never reached its reader (a full disk) is no success.
+            if (std::fputs(message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "manafall: cannot write to standard output: %s\n",
+                             std::strerror(errno));
+                return status_output_failed;
+            }
             return 0;
         case ParseOutcome::error:
             std::fprintf(stderr, "manafall: %s\n", message.c_str());

@@ -330,6 +330,16 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
     EXPECT_EQ(files_in(dir).size(), 0u);
 }
 
+TEST(OutputFaults, HelpOrVersionThatCannotBeWrittenIsNoSuccess) {
+    for (const char* option : {"--help", "--version"}) {
+        const RunResult run =
+            run_command(std::string("{ '" MANAFALL_BINARY "' ") + option + " > /dev/full; }");
+        EXPECT_EQ(run.status, 4) << option << ": " << run.output;
+        EXPECT_NE(run.output.find("cannot write to standard output"), std::string::npos)
+            << run.output;
+    }
+}
+
 TEST(HostFaults, TenThousandKeystrokesAtOnceLeaveTheBufferAtFifteen) {
     HostOptions options;
     for (int i = 0; i < 10000; ++i)
