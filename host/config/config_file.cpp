@@ -31,35 +31,25 @@ bool control(char c) {
     return (u < 32 && u != '\t') || u == 127;
 }
 
-ConfigRead parse_config_text(std::string_view text, const std::string& path,
-                             std::vector<ConfigSetting>& settings, std::string& message) {
+// The settings of text, a config file's, appended; returns the fault, or empty.
+std::string parse_config_text(std::string_view text, const std::string& path,
+                              std::vector<ConfigSetting>& settings) {
     // Some editors begin a UTF-8 file with a byte order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::size_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t newline = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, newline - start);
-        start = newline + 1;
-        ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        const auto fault = [&](const std::string& what) {
-            message = path + " line " + std::to_string(number) + ": " + what;
-            return ConfigRead::faulty;
-        };
+    return check_lines(text, path, [&](std::string_view line, std::size_t number) -> std::string {
         if (std::any_of(line.begin(), line.end(), control))
-            return fault(in_quotes(line) + " holds a control character; a config file is text");
+            return in_quotes(line) + " holds a control character; a config file is text";
         line = trimmed(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';') return {};
         if (line[0] == '[')
-            return fault(in_quotes(line) +
-                         " starts a section; there are none, only name = value lines");
+            return in_quotes(line) + " starts a section; there are none, only name = value lines";
         const std::size_t equals = line.find('=');
         const std::string_view name = trimmed(line.substr(0, equals));
         if (equals == std::string_view::npos || name.empty())
-            return fault(in_quotes(line) + " is not name = value");
+            return in_quotes(line) + " is not name = value";
         settings.push_back({number, std::string(name), unquoted(trimmed(line.substr(equals + 1)))});
-    }
-    return ConfigRead::read;
+        return {};
+    });
 }
 
 }  // namespace
@@ -87,5 +77,6 @@ ConfigRead read_config_file(const std::string& path, std::vector<ConfigSetting>&
     }
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
                                 file.bytes.size());
-    return parse_config_text(text, path, settings, message);
+    message = parse_config_text(text, path, settings);
+    return message.empty() ? ConfigRead::read : ConfigRead::faulty;
 }

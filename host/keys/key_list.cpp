@@ -199,38 +199,30 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
     std::optional<uint32_t> clock_seconds;
     std::optional<uint64_t> max_ms;
     uint64_t at_ms = 0;
-    std::size_t line_number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t newline = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, newline - start);
-        start = newline + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const auto fault = [&](const std::string& what) {
-            out.keys.resize(before);
-            return name + " line " + std::to_string(line_number) + ": " + what;
-        };
-        if (line.starts_with("# ")) {
+    const std::string fault =
+        check_lines(text, name, [&](std::string_view line, std::size_t) -> std::string {
+            if (line.empty()) return {};
+            if (!line.starts_with("# ")) return parse_items(line, at_ms, out.keys);
             std::string_view word;
             uint64_t value = 0;
             bool ok = false;
-            if (!directive(line.substr(2), word, value, ok)) continue;
+            if (!directive(line.substr(2), word, value, ok)) return {};
             const bool clock = word == "clock";
             if (!ok)
-                return fault("bad " + in_quotes(line) + " (one number from 0 to " +
-                             std::to_string(clock ? max_clock_seconds : max_key_ms) +
-                             " in plain decimal)");
+                return "bad " + in_quotes(line) + " (one number from 0 to " +
+                       std::to_string(clock ? max_clock_seconds : max_key_ms) +
+                       " in plain decimal)";
             if (clock ? clock_seconds.has_value() : max_ms.has_value())
-                return fault("a second '# " + std::string(word) + "' line");
+                return "a second '# " + std::string(word) + "' line";
             if (clock)
                 clock_seconds = static_cast<uint32_t>(value);
             else
                 max_ms = value;
-            continue;
-        }
-        if (std::string error = parse_items(line, at_ms, out.keys); !error.empty())
-            return fault(error);
+            return {};
+        });
+    if (!fault.empty()) {
+        out.keys.resize(before);
+        return fault;
     }
     keep_in_time_order(out.keys, before);
     if (clock_seconds) out.clock_seconds = clock_seconds;
