@@ -6,4 +6,4 @@
 // Runs the game under the headless host or the window. Returns only when it cannot start: 2
 // for an output that cannot be created, 3 when no window can be opened (the game itself ends
 // the process otherwise).
-int run_host(const HostOptions& options);
+int run_host(HostOptions options);

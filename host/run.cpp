@@ -51,12 +51,11 @@ void warn_late_snapshots(const HostOptions& options) {
 
 }  // namespace
 
-int run_host(const HostOptions& options) {
-    if (std::string error = check_outputs(options); !error.empty()) {
+int run_host(HostOptions chosen) {
+    if (std::string error = check_outputs(chosen); !error.empty()) {
         std::fprintf(stderr, "manafall: %s\n", error.c_str());
         return 2;
     }
-    HostOptions chosen = options;
     if (chosen.headless && !chosen.max_ms) chosen.max_ms = 600000;
     warn_late_snapshots(chosen);
 
@@ -76,7 +75,7 @@ int run_host(const HostOptions& options) {
     }
     // Where the data is matters only once the game can start.
     std::vector<std::string> notes;
-    const std::string data_dir = find_data_dir(options.data_dir, notes);
+    const std::string data_dir = find_data_dir(chosen.data_dir, notes);
     for (const std::string& note : notes)
         std::fprintf(stderr, "manafall: %s\n", note.c_str());
     if (std::string error = host->open_outputs(chosen, clock_seconds); !error.empty()) {

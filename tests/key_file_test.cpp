@@ -139,6 +139,38 @@ TEST(KeyFileText, FaultsNameTheFileAndLineAndChangeNothing) {
     EXPECT_LT(error.size(), 200u) << error;
 }
 
+TEST(KeyFileText, KeysJoinThoseGivenBeforeInTimeOrderAndAFaultLeavesThemAsTheyWere) {
+    const std::vector<TimedKey> before = {{3000, {'a', 30}}, {9000, {'b', 48}}};
+    struct Case {
+        const char* text;
+        std::vector<TimedKey> keys;  // those of before included
+    };
+    const Case cases[] = {
+        // At the same moment, the keys given before come first.
+        {"@3:y,@1:z\n@9:x",
+         {{1000, {'z', 44}},
+          {3000, {'a', 30}},
+          {3000, {'y', 21}},
+          {9000, {'b', 48}},
+          {9000, {'x', 45}}}},
+        {"@10:c", {before[0], before[1], {10000, {'c', 46}}}},
+        {"", before},
+        {"c\n@5:d\nxyz", before},
+        {"c,d\n# clock 1\n# clock 2", before},
+        {"c,,d", before},
+    };
+    for (const Case& c : cases) {
+        KeyFile file{before, {}, {}};
+        parse_key_file(c.text, "keys.txt", file);
+        EXPECT_TRUE(same_keys(file.keys, c.keys)) << c.text;
+        // A --keys list (one line) joins them in the same way.
+        if (std::string_view(c.text).find('\n') != std::string_view::npos) continue;
+        std::vector<TimedKey> listed = before;
+        parse_key_list(c.text, listed);
+        EXPECT_TRUE(same_keys(listed, c.keys)) << c.text;
+    }
+}
+
 TEST(KeyFileRead, OnlyARegularFileOfSensibleSizeIsRead) {
     const std::string dir = test_dir("key_file_read");
     const std::string path = dir + "/keys.txt";

@@ -1,6 +1,8 @@
 // The host's settings: plain decimal numbers, plain-worded refusals, the config file, key
 // repeat of held keys, and how a run ends on a signal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +95,15 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         {{"--snapshot-at", "0x5:a.png"}, "must be whole milliseconds"},
         {{"--bogus"}, "unknown option or argument: --bogus"},
         {{"--keys-file", "/no/such/file"}, "/no/such/file"},
+        // An empty path names nothing: taken as "not given", it would drop an output unseen.
+        {{"--trace", ""}, "--trace: the path is empty"},
+        {{"--config", ""}, "--config: the path is empty"},
+        {{"--keys-file", ""}, "--keys-file: the path is empty"},
+        {{"--snapshot", ""}, "--snapshot: the path is empty"},
+        {{"--record", ""}, "--record: the path is empty"},
+        {{"--record-keys", ""}, "--record-keys: the path is empty"},
+        {{"--data", ""}, "--data: the path is empty"},
+        {{"--snapshot-at", "100:"}, "--snapshot-at: missing PATH"},
     };
     for (const auto& r : refused) {
         HostOptions o;
@@ -135,6 +146,121 @@ TEST_F(NoUserConfig, ConfigFileGivesOptionsAndTheCommandLineWins) {
     EXPECT_EQ(from_default.max_ms, 700u);
     HostOptions missing;
     EXPECT_EQ(parse({"--config", "/no/such.conf"}, missing, message), ParseOutcome::error);
+}
+
+TEST_F(NoUserConfig, ConfigFileLinesAreTheOptionsWithTheirValues) {
+    const std::string dir = test_dir("config_lines");
+    const std::string file = dir + "/m.conf";
+    // A byte order mark, comments, blank and CRLF lines, quotes; repeatable options repeat.
+    write_text(file,
+               "\xEF\xBB\xBF"
+               "headless = yes\r\n# max-ms = 1\r\n; clock = 1\r\n\r\n  keys = \"@100:#5\"  \r\n"
+               "keys = 'a'\r\nsnapshot-at = 7:a.png\r\nsnapshot-at=3:b b.png\r\n");
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(parse({"--config", file.c_str()}, options, message), ParseOutcome::run) << message;
+    EXPECT_TRUE(options.headless);
+    EXPECT_FALSE(options.max_ms);
+    EXPECT_FALSE(options.clock_seconds);
+    EXPECT_TRUE(same_keys(options.keys, {{100000, {5, 0}}, {100000, {'a', 30}}}));
+    ASSERT_EQ(options.snapshots_at.size(), 2u);
+    EXPECT_EQ(options.snapshots_at[0].path, "b b.png");
+    EXPECT_EQ(options.snapshots_at[1].path, "a.png");
+}
+
+TEST_F(NoUserConfig, ConfigFileFaultsNameTheFileAndLine) {
+    const std::string dir = test_dir("config_faults");
+    const std::string file = dir + "/m.conf";
+    const struct {
+        std::string text;
+        const char* where;
+        const char* says;
+    } cases[] = {
+        {"scael = 2", "line 1", "unknown option 'scael' (see --help)"},
+        {"max-ms = 5\nmaxms = 10", "line 2", "unknown option 'maxms'"},
+        {"--max-ms = 5", "line 1", "unknown option '--max-ms'"},
+        {"# fine\njust words", "line 2", "'just words' is not name = value"},
+        {"headless", "line 1", "'headless' is not name = value"},
+        {"= 5", "line 1", "'= 5' is not name = value"},
+        {"[manafall]\nmax-ms = 5", "line 1", "'[manafall]' starts a section"},
+        {"max-ms = 5\n\nmax-ms = 6", "line 3", "a second 'max-ms' line (the first is line 1)"},
+        {"config = other.conf", "line 1", "'config' is for the command line only"},
+        {"help = true", "line 1", "'help' is for the command line only"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFmax-ms = 5", "line 1", "unknown option '\\xef\\xbb\\xbfmax-ms'"},
+        {std::string("aspect = sq\0uare", 16), "line 1", "'aspect = sq\\x00uare' holds a control"},
+        {"clock = soon", "line 1", "--clock needs whole seconds"},
+        {"aspect = 16:9", "line 1", "--aspect is 4:3 or square, not '16:9'"},
+        {"headless = maybe", "line 1", "--headless"},
+        {"trace = \"\"", "line 1", "--trace: the path is empty"},
+        {"\n\nkeys = a,,b", "line 3", "--keys: empty key"},
+        {"keys = a\nkeys = @x:b", "lines 1, 2", "--keys: bad time"},
+        {"keys-file = /no/such.keys", "line 1", "cannot read key file /no/such.keys"},
+    };
+    for (const auto& c : cases) {
+        write_text(file, c.text);
+        HostOptions options;
+        std::string message;
+        EXPECT_EQ(parse({"--config", file.c_str()}, options, message), ParseOutcome::error)
+            << c.text;
+        EXPECT_EQ(message.rfind(file + " " + c.where + ": ", 0), 0u) << c.text << " -> " << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.text << " -> " << message;
+        EXPECT_EQ(message.find_first_of(std::string("\n\0", 2)), std::string::npos) << message;
+    }
+    // What the command line gives, the file does not set, so it is not refused for it.
+    write_text(file, "max-ms = soon\n");
+    HostOptions options;
+    std::string message;
+    EXPECT_EQ(parse({"--config", file.c_str(), "--max-ms", "5"}, options, message),
+              ParseOutcome::run)
+        << message;
+    EXPECT_EQ(options.max_ms, 5u);
+}
+
+TEST_F(NoUserConfig, OnlyARegularConfigFileIsReadAndABadDefaultIsLeftOut) {
+    const std::string dir = test_dir("config_files");
+    const std::string fifo = dir + "/fifo", big = dir + "/big.conf", link = dir + "/zero.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_text(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), (1 << 20) + 1), 0);
+    std::filesystem::create_symlink("/dev/zero", link);
+    // Given with --config, a file that cannot be read is refused, at once.
+    for (const std::string& bad : {dir + "/missing.conf", dir, fifo, big, link}) {
+        HostOptions options;
+        std::string message;
+        EXPECT_EQ(parse({"--config", bad.c_str()}, options, message), ParseOutcome::error);
+        EXPECT_EQ(message.rfind("cannot read config file " + bad + ": ", 0), 0u) << message;
+    }
+    // The default file: missing is nothing to say; anything else that cannot be read is said
+    // and left out, and the run goes on with the command line alone.
+    const std::string xdg = dir + "/xdg", fallback = xdg + "/manafall/manafall.conf";
+    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    std::filesystem::create_directories(xdg + "/manafall");
+    HostOptions none;
+    std::string message;
+    EXPECT_EQ(parse({"--max-ms", "5"}, none, message), ParseOutcome::run);
+    EXPECT_EQ(message, "");
+    for (const std::string& bad : {std::string(), fifo, big, link}) {
+        std::filesystem::remove(fallback);
+        if (bad.empty())
+            std::filesystem::create_directory(fallback);
+        else
+            std::filesystem::create_symlink(bad, fallback);
+        HostOptions options;
+        EXPECT_EQ(parse({"--max-ms", "5"}, options, message), ParseOutcome::run) << bad;
+        EXPECT_EQ(message.rfind("cannot read config file " + fallback + ": ", 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with("; going on without it")) << message;
+        EXPECT_EQ(options.max_ms, 5u);
+    }
+    // The game starts with the note, headless too; a fault in the file stops it with status 2.
+    const RunResult run = run_manafall(dir, "--headless --max-ms 10", "XDG_CONFIG_HOME=" + xdg);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("going on without it"), std::string::npos) << run.output;
+    std::filesystem::remove(fallback);
+    write_text(fallback, "headless = true\nscael = 2\n");
+    const RunResult typo = run_manafall(dir, "--max-ms 10", "XDG_CONFIG_HOME=" + xdg);
+    EXPECT_EQ(typo.status, 2) << typo.output;
+    EXPECT_NE(typo.output.find(fallback + " line 2: unknown option 'scael'"), std::string::npos)
+        << typo.output;
 }
 
 TEST(Typematic, AKeyHeldForASecondRepeatsAsOnThePc) {
@@ -202,6 +328,16 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
     // Nothing half-written is left beside an output.
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(files_in(dir).size(), 0u);
+}
+
+TEST(OutputFaults, HelpOrVersionThatCannotBeWrittenIsNoSuccess) {
+    for (const char* option : {"--help", "--version"}) {
+        const RunResult run =
+            run_command(std::string("{ '" MANAFALL_BINARY "' ") + option + " > /dev/full; }");
+        EXPECT_EQ(run.status, 4) << option << ": " << run.output;
+        EXPECT_NE(run.output.find("cannot write to standard output"), std::string::npos)
+            << run.output;
+    }
 }
 
 TEST(HostFaults, TenThousandKeystrokesAtOnceLeaveTheBufferAtFifteen) {

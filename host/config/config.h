@@ -2,6 +2,7 @@
 // the folder the game's data files are found in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,11 +38,30 @@ struct HostOptions {
 enum class ParseOutcome { run, done, error };
 
 // Reads the command line (and the config file it names, or the default one). On `done` (help,
-// version) or `error`, message holds what to print.
+// version) or `error`, message holds what to print; on `run`, a note for standard error or
+// nothing (a default config file that is there but cannot be read, and is left out).
 ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std::string& message);
 // The config file read when --config is not given: $XDG_CONFIG_HOME/manafall/manafall.conf,
 // or ~/.config/manafall/manafall.conf; empty when neither variable is set.
 std::string default_config_path();
+
+// One `name = value` line of a config file (config_file.cpp): the option --name given value.
+struct ConfigSetting {
+    std::size_t line;
+    std::string name;
+    std::string value;  // without the quotes around it, if it had them
+};
+enum class ConfigRead {
+    read,        // settings holds its lines
+    missing,     // there is nothing at the path
+    unreadable,  // there is something, but not a regular file that may be read, or too big
+    faulty,      // a line is not `name = value`
+};
+// Reads a config file: a regular file of at most 1 MiB, in `name = value` lines; blank lines,
+// lines that start with # or ;, and a UTF-8 byte order mark are skipped. Other than `read`,
+// message says what is wrong, with the file, and the line when it is a line.
+ConfigRead read_config_file(const std::string& path, std::vector<ConfigSetting>& settings,
+                            std::string& message);
 
 // Where the game's data files are (data_dir.cpp): --data DIR; else the current folder if it
 // holds menu.dat; else the folder of the binary if it does; else ../share/manafall beside the

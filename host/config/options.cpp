@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "host/config/config.h"
 
@@ -24,8 +25,8 @@ const char* const keys_help =
     "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
     "  Start is Enter, B is Esc)\n"
     "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
-    "unusable command line or output path; 3 no window; 4 an output failed while written;\n"
-    "5 the display went away;\n"
+    "unusable command line, config file or output path; 3 no window; 4 an output failed\n"
+    "while written; 5 the display went away;\n"
     "128+N ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n";
 
 std::string parse_snapshot_at(const std::string& text, SnapshotRequest& request) {
@@ -47,7 +48,7 @@ std::string number_option(const std::string& name, const std::string& text, uint
                           uint64_t max, const char* unit, uint64_t& value) {
     if (parse_decimal(text, max, value) && value >= min) return {};
     return name + " needs " + unit + " from " + std::to_string(min) + " to " + std::to_string(max) +
-           " in plain decimal digits, not '" + text + "'";
+           " in plain decimal digits, not " + in_quotes(text);
 }
 
 // What CLI11 says, in the words of this program.
@@ -62,6 +63,64 @@ std::string plain_message(const CLI::ParseError& e) {
         dynamic_cast<const CLI::RequiredError*>(&e))
         return text + " (see --help)";
     return text;
+}
+
+// A path given as "" names nothing; taken as "not given", it would quietly drop an output.
+const CLI::Validator not_empty(
+    [](std::string& text) {
+        return text.empty() ? std::string("the path is empty") : std::string();
+    },
+    "");
+
+// The lines of the config file that gave each option, by its name (--max-ms).
+using ConfigLines = std::map<std::string, std::vector<std::size_t>>;
+
+// Each setting of the config file as its option given that value, as on the command line;
+// an option the command line gives keeps its value from there. Returns an error message
+// (naming the file and line), or empty.
+std::string apply_config(CLI::App& app, const std::string& path,
+                         const std::vector<ConfigSetting>& settings, ConfigLines& lines) {
+    std::vector<const CLI::Option*> given;
+    for (const CLI::Option* option : app.get_options())
+        if (option->count() > 0) given.push_back(option);
+    std::map<const CLI::Option*, std::size_t> first_line;
+    for (const ConfigSetting& setting : settings) {
+        const std::string at = path + " line " + std::to_string(setting.line) + ": ";
+        CLI::Option* option = app.get_option_no_throw("--" + setting.name);
+        if (!option) return at + "unknown option " + in_quotes(setting.name) + " (see --help)";
+        if (!option->get_configurable())
+            return at + in_quotes(setting.name) + " is for the command line only";
+        // A second value of an option that is not repeatable would be dropped unseen.
+        if (const auto first = first_line.find(option);
+            first != first_line.end() &&
+            option->get_multi_option_policy() != CLI::MultiOptionPolicy::TakeAll)
+            return at + "a second " + in_quotes(setting.name) + " line (the first is line " +
+                   std::to_string(first->second) + ")";
+        first_line.emplace(option, setting.line);
+        if (std::find(given.begin(), given.end(), option) != given.end()) continue;
+        try {
+            option->add_result(setting.value);
+            option->run_callback();
+        } catch (const CLI::ParseError& e) {
+            return at + plain_message(e);
+        }
+        lines[option->get_name()].push_back(setting.line);
+    }
+    return {};
+}
+
+// The config file at path applied: the one --config gives, or the default one, for which
+// nothing there is no error, and a file that cannot be read is left out, with a note.
+std::string read_config(CLI::App& app, const std::string& path, bool given, ConfigLines& lines,
+                        std::string& note) {
+    if (path.empty()) return {};
+    std::vector<ConfigSetting> settings;
+    std::string message;
+    const ConfigRead read = read_config_file(path, settings, message);
+    if (read == ConfigRead::read) return apply_config(app, path, settings, lines);
+    if (read == ConfigRead::faulty || given) return message;
+    if (read == ConfigRead::unreadable) note = message + "; going on without it";
+    return {};
 }
 
 }  // namespace
@@ -79,7 +138,9 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         "Manafall, Version 0.5 (1997 Vivazez): the title, the menu, the story and the "
         "map explorer, on a virtual VGA PC. With no options the game runs in a window exactly "
         "as it did on the PC."};
-    app.set_version_flag("--version", "manafall " MANAFALL_VERSION, "print the version");
+    app.set_version_flag("--version", "manafall " MANAFALL_VERSION, "print the version")
+        ->configurable(false);
+    app.get_help_ptr()->configurable(false);
     app.footer(keys_help);
     app.get_formatter()->column_width(26);
     std::vector<std::string> keys, snapshots_at;
@@ -93,26 +154,31 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         ->take_all();
     app.add_option("--keys-file", keys_file,
                    "a key list read from FILE (line breaks separate items too)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(not_empty);
     app.add_option("--max-ms", max_ms,
                    "stop when virtual time reaches N ms (headless default 600000; the window "
                    "has none)")
         ->type_name("N");
     app.add_option("--trace", options.trace_path,
                    "write one line per platform event to PATH (- for standard output)")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(not_empty);
     app.add_option("--snapshot-at", snapshots_at,
                    "write the machine state at virtual millisecond MS to PATH (.png: the page; "
                    "otherwise raw); repeatable")
         ->type_name("MS:PATH")
         ->take_all();
     app.add_option("--snapshot", options.end_snapshot, "write the machine state when the run ends")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(not_empty);
     app.add_option("--record", options.record_gif, "record the whole run as an animated GIF")
-        ->type_name("FILE.gif");
+        ->type_name("FILE.gif")
+        ->check(not_empty);
     app.add_option("--record-keys", options.record_keys,
                    "write every keystroke the game was given, for --keys-file")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(not_empty);
     app.add_option("--clock", clock,
                    "the wall-clock seconds at start that the random seed sees (headless "
                    "default 0; the window: the real clock)")
@@ -120,7 +186,8 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
     app.add_option("--data", options.data_dir,
                    "the folder of menu.dat, tile.dat and maps.dat (default: the current folder "
                    "if it holds menu.dat, else beside the program, else ../share/manafall)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(not_empty);
     app.add_option("--scale", scale,
                    "window: page pixels shown N screen pixels wide (default: the largest that "
                    "fits the desktop)")
@@ -130,11 +197,13 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "(default 4:3)")
         ->type_name("4:3|square");
     app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
-    const std::string config = default_config_path();
-    app.set_config("--config", config,
+    std::string config;
+    app.add_option("--config", config,
                    "read options from FILE, one `name = value` a line (a missing default file "
                    "is no error); the command line wins")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(not_empty)
+        ->configurable(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -151,25 +220,42 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         message = std::move(text);
         return ParseOutcome::error;
     };
+    const bool config_given = app.count("--config") > 0;
+    const std::string config_path = config_given ? config : default_config_path();
+    ConfigLines config_lines;
+    std::string note;
+    if (std::string error = read_config(app, config_path, config_given, config_lines, note);
+        !error.empty())
+        return fail(error);
+    // A value that came from the config file is refused with the lines it came from.
+    const auto at = [&](const std::string& option) {
+        const auto found = config_lines.find(option);
+        if (found == config_lines.end()) return std::string();
+        const std::vector<std::size_t>& lines = found->second;
+        std::string where = config_path + (lines.size() > 1 ? " lines " : " line ");
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            where += (i ? ", " : "") + std::to_string(lines[i]);
+        return where + ": ";
+    };
     uint64_t value = 0;
     bool max_given = false, clock_given = false;
     if (!max_ms.empty() || app.count("--max-ms")) {
         if (auto e = number_option("--max-ms", max_ms, 0, max_run_ms, "whole milliseconds", value);
             !e.empty())
-            return fail(e);
+            return fail(at("--max-ms") + e);
         options.max_ms = value;
         max_given = true;
     }
     if (!clock.empty() || app.count("--clock")) {
         if (auto e = number_option("--clock", clock, 0, 4294967295u, "whole seconds", value);
             !e.empty())
-            return fail(e);
+            return fail(at("--clock") + e);
         options.clock_seconds = static_cast<uint32_t>(value);
         clock_given = true;
     }
     if (!scale.empty() || app.count("--scale")) {
         if (auto e = number_option("--scale", scale, 1, 16, "a whole factor", value); !e.empty())
-            return fail(e);
+            return fail(at("--scale") + e);
         options.scale = static_cast<int>(value);
     }
     if (aspect == "4:3")
@@ -177,30 +263,31 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
     else if (aspect == "square")
         options.aspect = Aspect::square;
     else
-        return fail("--aspect is 4:3 or square, not '" + aspect + "'");
+        return fail(at("--aspect") + "--aspect is 4:3 or square, not " + in_quotes(aspect));
 
     std::string joined;
     for (const std::string& list : keys)
         joined += (joined.empty() ? "" : ",") + list;
     if (!keys.empty())
         if (std::string error = parse_key_list(joined, options.keys); !error.empty())
-            return fail(error);
+            return fail(at("--keys") + error);
     if (!keys_file.empty()) {
-        KeyFile file;
-        if (std::string error = read_key_file(keys_file, file); !error.empty()) return fail(error);
-        options.keys.insert(options.keys.end(), file.keys.begin(), file.keys.end());
-        std::stable_sort(options.keys.begin(), options.keys.end(),
-                         [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+        // The file's keys join those of --keys in place: a key file may hold millions.
+        KeyFile file{std::move(options.keys), {}, {}};
+        if (std::string error = read_key_file(keys_file, file); !error.empty())
+            return fail(at("--keys-file") + error);
+        options.keys = std::move(file.keys);
         if (file.max_ms && !max_given) options.max_ms = file.max_ms;
         if (file.clock_seconds && !clock_given) options.clock_seconds = file.clock_seconds;
     }
     for (const std::string& text : snapshots_at) {
         SnapshotRequest request;
         if (std::string error = parse_snapshot_at(text, request); !error.empty())
-            return fail(error);
+            return fail(at("--snapshot-at") + error);
         options.snapshots_at.push_back(request);
     }
     std::stable_sort(options.snapshots_at.begin(), options.snapshots_at.end(),
                      [](const auto& a, const auto& b) { return a.at_us < b.at_us; });
+    message = note;
     return ParseOutcome::run;
 }

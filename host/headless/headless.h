@@ -29,7 +29,9 @@ void install_ending_signals();
 // the trace; and what a host's person does to the run (keys typed, a stop).
 class ScriptedHost : public PcHost {
   public:
-    explicit ScriptedHost(const HostOptions& options);
+    // The scripted keys move from options.keys into the host's queue (a key file may hold
+    // millions, and they are kept once); the rest of options is copied.
+    explicit ScriptedHost(HostOptions& options);
     ~ScriptedHost() override;
     // Opens the recordings; returns an error message, or empty.
     std::string open_outputs(const HostOptions& options, uint32_t clock_seconds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include "host/headless/headless.h"
 
@@ -25,8 +26,8 @@ void install_ending_signals() {
         sigaction(s, &action, nullptr);
 }
 
-ScriptedHost::ScriptedHost(const HostOptions& options)
-    : keys_(options.keys),
+ScriptedHost::ScriptedHost(HostOptions& options)
+    : keys_(std::move(options.keys)),
       snapshots_(options.snapshots_at),
       end_snapshot_(options.end_snapshot),
       trace_path_(options.trace_path) {

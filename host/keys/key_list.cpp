@@ -23,25 +23,6 @@ constexpr NamedKey named_keys[] = {
     {"right", keystroke_right},
 };
 
-// Input quoted for a message: on one line and not too long, whatever the input holds.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t most = 40;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c <= 126) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out += text.size() > most ? "'..." : "'";
-    return out;
-}
-
 // One KEY; returns what is wrong with it, or empty.
 std::string parse_key(std::string_view text, Keystroke& key) {
     if (text.size() == 1) {
@@ -77,13 +58,13 @@ std::string parse_item(std::string_view item, uint64_t& at_ms, Keystroke& key) {
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos ||
             !parse_decimal(item.substr(1, colon - 1), max_key_ms, ms))
-            return "bad time in " + quoted(item) +
+            return "bad time in " + in_quotes(item) +
                    " (expected @MS:KEY, MS from 0 to 1000000000 in plain decimal)";
         item = item.substr(colon + 1);
         if (item.empty()) return "missing key after '@" + std::to_string(ms) + ":'";
     }
     if (std::string error = parse_key(item, key); !error.empty())
-        return "bad key " + quoted(item) + " (" + error + ")";
+        return "bad key " + in_quotes(item) + " (" + error + ")";
     at_ms = ms;
     return {};
 }
@@ -103,11 +84,22 @@ std::string parse_items(std::string_view text, uint64_t& at_ms, std::vector<Time
     }
 }
 
-// Keys arrive in time order; items at the same moment keep their order.
-void append_in_time_order(std::vector<TimedKey>& keys, const std::vector<TimedKey>& more) {
-    keys.insert(keys.end(), more.begin(), more.end());
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; });
+// Room for the items of text (at most one per comma or line break) after the keys there are,
+// so that a long key file is parsed into its one place without growing it step by step.
+void make_room(std::vector<TimedKey>& keys, std::string_view text) {
+    const auto separators =
+        std::count_if(text.begin(), text.end(), [](char c) { return c == ',' || c == '\n'; });
+    keys.reserve(keys.size() + static_cast<std::size_t>(separators) + 1);
+}
+
+// Keys arrive in time order; items at the same moment keep their order, those there before
+// (keys[0, from)) first.
+void keep_in_time_order(std::vector<TimedKey>& keys, std::size_t from) {
+    const auto earlier = [](const TimedKey& a, const TimedKey& b) { return a.at_us < b.at_us; };
+    const auto added = keys.begin() + static_cast<std::ptrdiff_t>(from);
+    // A recorded file is in order already, and then needs no buffer the size of its keys.
+    if (!std::is_sorted(added, keys.end(), earlier)) std::stable_sort(added, keys.end(), earlier);
+    std::inplace_merge(keys.begin(), added, keys.end(), earlier);
 }
 
 // Whether a comment (the text after "# ") is a "clock N" or "max-ms N" directive: its first
@@ -131,6 +123,24 @@ bool directive(std::string_view comment, std::string_view& word, uint64_t& value
 }
 
 }  // namespace
+
+std::string in_quotes(std::string_view text) {
+    constexpr std::size_t most = 40;
+    std::string out = "'";
+    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c <= 126) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out += text.size() > most ? "'..." : "'";
+    return out;
+}
 
 bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
@@ -157,11 +167,14 @@ uint8_t scan_code_of(char c) {
 }
 
 std::string parse_key_list(std::string_view list, std::vector<TimedKey>& keys) {
-    std::vector<TimedKey> parsed;
+    const std::size_t before = keys.size();
+    make_room(keys, list);
     uint64_t at_ms = 0;
-    if (std::string error = parse_items(list, at_ms, parsed); !error.empty())
+    if (std::string error = parse_items(list, at_ms, keys); !error.empty()) {
+        keys.resize(before);
         return "--keys: " + error;
-    append_in_time_order(keys, parsed);
+    }
+    keep_in_time_order(keys, before);
     return {};
 }
 
@@ -180,40 +193,39 @@ std::string key_name(Keystroke key) {
 }
 
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out) {
-    KeyFile file;
+    // The keys go straight into out, after those there; a fault takes them out again.
+    const std::size_t before = out.keys.size();
+    make_room(out.keys, text);
+    std::optional<uint32_t> clock_seconds;
+    std::optional<uint64_t> max_ms;
     uint64_t at_ms = 0;
-    std::size_t line_number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t newline = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, newline - start);
-        start = newline + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const auto where = [&] { return name + " line " + std::to_string(line_number) + ": "; };
-        if (line.starts_with("# ")) {
+    const std::string fault =
+        check_lines(text, name, [&](std::string_view line, std::size_t) -> std::string {
+            if (line.empty()) return {};
+            if (!line.starts_with("# ")) return parse_items(line, at_ms, out.keys);
             std::string_view word;
             uint64_t value = 0;
             bool ok = false;
-            if (!directive(line.substr(2), word, value, ok)) continue;
+            if (!directive(line.substr(2), word, value, ok)) return {};
             const bool clock = word == "clock";
             if (!ok)
-                return where() + "bad " + quoted(line) + " (one number from 0 to " +
+                return "bad " + in_quotes(line) + " (one number from 0 to " +
                        std::to_string(clock ? max_clock_seconds : max_key_ms) +
                        " in plain decimal)";
-            if (clock ? file.clock_seconds.has_value() : file.max_ms.has_value())
-                return where() + "a second '# " + std::string(word) + "' line";
+            if (clock ? clock_seconds.has_value() : max_ms.has_value())
+                return "a second '# " + std::string(word) + "' line";
             if (clock)
-                file.clock_seconds = static_cast<uint32_t>(value);
+                clock_seconds = static_cast<uint32_t>(value);
             else
-                file.max_ms = value;
-            continue;
-        }
-        if (std::string error = parse_items(line, at_ms, file.keys); !error.empty())
-            return where() + error;
+                max_ms = value;
+            return {};
+        });
+    if (!fault.empty()) {
+        out.keys.resize(before);
+        return fault;
     }
-    append_in_time_order(out.keys, file.keys);
-    if (file.clock_seconds) out.clock_seconds = file.clock_seconds;
-    if (file.max_ms) out.max_ms = file.max_ms;
+    keep_in_time_order(out.keys, before);
+    if (clock_seconds) out.clock_seconds = clock_seconds;
+    if (max_ms) out.max_ms = max_ms;
     return {};
 }

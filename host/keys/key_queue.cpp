@@ -14,7 +14,9 @@ void KeyQueue::add(Keystroke key, uint64_t at_us) {
 }
 
 void KeyQueue::forget_delivered() {
-    if (next_ <= 4096) return;
+    // Only once the delivered keys are the larger part, so that a long script is moved up a
+    // few times in all rather than every few thousand keys.
+    if (next_ <= 4096 || next_ < keys_.size() - next_) return;
     keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
     next_ = 0;
 }

@@ -4,12 +4,9 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -83,22 +80,6 @@ bool keystroke_for(SDL_GameControllerButton button, Keystroke& out) {
 // Controller buttons are told apart from keyboard scancodes by this offset.
 constexpr int controller_key_id = 100000;
 
-// The first free manafall-NNNN.png in the current folder, made empty so no other screenshot
-// takes it; empty when none is free.
-std::string reserve_screenshot_name() {
-    for (int n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "manafall-%04d.png", n);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
 // The X server went away (killed, or our window destroyed by another client). Xlib would end
 // the process on the spot with status 1, the game's own, and no outputs; the run ends with its
 // outputs instead, without touching the display again.
@@ -124,8 +105,7 @@ int on_x_io_error(Display*) {
 
 class WindowHost final : public ScriptedHost {
   public:
-    WindowHost(const HostOptions& options, std::unique_ptr<SdlSession> sdl,
-               SdlOwned<SDL_Window> window)
+    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
@@ -205,9 +185,8 @@ class WindowHost final : public ScriptedHost {
     }
 
     void screenshot() {
-        const std::string name = reserve_screenshot_name();
-        std::string error =
-            name.empty() ? "no free manafall-NNNN.png name in this folder" : write_snapshot(name);
+        std::string name;
+        const std::string error = take_screenshot(".", name);
         if (error.empty())
             std::fprintf(stderr, "manafall: screenshot %s\n", name.c_str());
         else
@@ -342,7 +321,7 @@ void set_icon(SDL_Window* window) {
 
 }  // namespace
 
-ScriptedHost* create_window_host(const HostOptions& options, std::string& error) {
+ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // Without a display SDL would fall back to drawing nowhere, after a stack of warnings.
     const bool driver_chosen = set("SDL_VIDEODRIVER");
     if (!driver_chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {

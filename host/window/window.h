@@ -10,8 +10,14 @@
 #include "host/config/config.h"
 #include "host/headless/headless.h"
 
-// The window host, or null with a one-line message when no window can be opened.
-ScriptedHost* create_window_host(const HostOptions& options, std::string& error);
+// The window host, or null with a one-line message when no window can be opened. The scripted
+// keys move from options.keys into the host, as ScriptedHost takes them.
+ScriptedHost* create_window_host(HostOptions& options, std::string& error);
+
+// F12 (screenshot.cpp): the visible page as a PNG under the first free name manafall-0001.png
+// ... manafall-9999.png in folder, which goes to name. Returns an error message (with the
+// system's reason), or empty; when it fails, no file of its own is left in the folder.
+std::string take_screenshot(const std::string& folder, std::string& name);
 
 // ---------------------------------------------------------------------------------------------
 // The picture (picture.cpp)

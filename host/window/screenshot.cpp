@@ -1,0 +1,30 @@
+// F12's screenshots: the visible page as the first free manafall-NNNN.png of a folder, never
+// over another file, and nothing left behind when one cannot be written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/window/window.h"
+
+std::string take_screenshot(const std::string& folder, std::string& name) {
+    for (int n = 1; n <= 9999; ++n) {
+        char file[32];
+        std::snprintf(file, sizeof file, "manafall-%04d.png", n);
+        const std::string path = folder == "." ? std::string(file) : folder + "/" + file;
+        // Made empty at once, so that no other screenshot takes the name meanwhile.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return "cannot make " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        if (std::string error = write_snapshot(path); !error.empty()) {
+            ::unlink(path.c_str());  // the empty file that held the name
+            return error;
+        }
+        name = file;
+        return {};
+    }
+    return "no free manafall-NNNN.png name in " + (folder == "." ? "this folder" : folder);
+}
