@@ -147,6 +147,8 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         message = plain_message(e);
         return ParseOutcome::error;
     }
+    options.config_file = app.get_config_ptr()->as<std::string>();
+    options.keys_file = keys_file;
     auto fail = [&](std::string text) {
         message = std::move(text);
         return ParseOutcome::error;
