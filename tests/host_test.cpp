@@ -334,7 +334,7 @@ TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
         const std::string dir = test_dir(std::string("signal_") + c.name);
         // A run in the menu far longer than any test, recorded. The signal goes once the
         // snapshot of the first moment is there, so the run is under way however slow the
-        // machine.
+        // machine; a run still going a minute later is killed.
         const RunResult run =
             run_command("cd '" + dir +
                         "' && { XDG_CONFIG_HOME=. '" MANAFALL_BINARY
@@ -342,7 +342,9 @@ TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
                         "--snapshot-at 0:under_way.raw --record r.gif --record-keys k.keys & "
                         "pid=$!; for i in $(seq 1200); do [ -s under_way.raw ] && break; "
                         "sleep 0.05; done; kill -s " +
-                        std::string(c.name) + " $pid; wait $pid; }");
+                        std::string(c.name) +
+                        " $pid; for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break; "
+                        "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid; }");
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.output;
         const std::string trace = read_text(dir + "/t.txt");
         EXPECT_TRUE(trace.ends_with(" exit " + std::to_string(c.status) + "\n"))
