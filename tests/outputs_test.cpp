@@ -146,6 +146,11 @@ TEST(Outputs, AReplacedFileKeepsItsModeAndAHardLinkTheOldContent) {
     ::chmod((dir + "/shared.txt").c_str(), 0664);
     ::chmod((dir + "/group.keys").c_str(), 0620);
     ASSERT_EQ(::link((dir + "/private.raw").c_str(), (dir + "/kept.raw").c_str()), 0);
+    // Root can give a replaced file back to its owner.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir + "/shared.txt").c_str(), 65534, 65534), 0);
+    }
     const RunResult run = run_in(dir, "$GAME --headless --max-ms 100" + data +
                                           "--snapshot private.raw --trace shared.txt "
                                           "--record-keys group.keys");
@@ -161,6 +166,12 @@ TEST(Outputs, AReplacedFileKeepsItsModeAndAHardLinkTheOldContent) {
         EXPECT_NE(read_text(dir + "/" + k.name), "old") << k.name;
     }
     EXPECT_EQ(read_text(dir + "/kept.raw"), "old") << "replaced, not written into";
+    struct stat shared {};
+    ASSERT_EQ(::stat((dir + "/shared.txt").c_str(), &shared), 0);
+    if (root) {
+        EXPECT_EQ(shared.st_uid, 65534u);
+        EXPECT_EQ(shared.st_gid, 65534u);
+    }
 }
 
 TEST(Outputs, WhatTheUserCannotWriteIsRefusedBeforeTheRun) {
