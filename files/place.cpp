@@ -2,11 +2,11 @@
 // each, so that a link is never replaced (what it leads to is), a link to nothing makes its
 // target, and no path is made longer than the ones given.
 #include <fcntl.h>
-#include <linux/limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "files/files.h"

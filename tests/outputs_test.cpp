@@ -181,15 +181,16 @@ TEST(Outputs, WhatTheUserCannotWriteIsRefusedBeforeTheRun) {
         if (run_command("command -v setpriv").status != 0) GTEST_SKIP() << "root, and no setpriv";
         as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
+    const char* const read_only = "echo old > theirs && chmod 0444 theirs";
     const struct {
         const char* setup;
         const char* option;
         const char* path;
     } cases[] = {
-        {"echo old > theirs && chmod 0444 theirs", "--snapshot", "theirs"},
-        {"echo old > theirs && chmod 0444 theirs", "--trace", "theirs"},
-        {"echo old > theirs && chmod 0444 theirs", "--record", "theirs"},
-        {"echo old > theirs && chmod 0444 theirs", "--record-keys", "theirs"},
+        {read_only, "--snapshot", "theirs"},
+        {read_only, "--trace", "theirs"},
+        {read_only, "--record", "theirs"},
+        {read_only, "--record-keys", "theirs"},
         {"mkdir shut && chmod 0555 shut", "--snapshot", "shut/new"},
     };
     for (const auto& c : cases) {
