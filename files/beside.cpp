@@ -1,49 +1,249 @@
-// Outputs appear complete or not at all: each is written to a temporary file beside its path
-// and renamed onto it when done.
+// Outputs appear complete or not at all: each is written to a temporary file in the folder of
+// its place and renamed onto it when done; a signal that ends the program can remove them.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "files/files.h"
 
 namespace {
 
-int create_beside(const std::string& path, std::string& temp) {
-    struct stat st {};
-    if (path.empty()) {
-        errno = ENOENT;
+// A short name of fixed length, so that it fits wherever the name it stands in for does.
+constexpr char temporary_prefix[] = ".manafall-";
+constexpr std::size_t temporary_length = sizeof temporary_prefix - 1 + 6;
+
+// The temporary files open now, for a signal handler to remove. An entry is filled in before
+// it is marked used, and its file renamed or removed before it is marked free.
+struct Temporary {
+    std::atomic<bool> used{false};
+    int folder = -1;
+    char name[temporary_length + 1] = {};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+Temporary temporaries[16];
+
+// Signals wait while a temporary file is made and entered: none finds it made and not entered.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &was_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &was_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t was_;
+};
+
+// The mode of the file a temporary one replaces (and its owner, where the system lets us), or a
+// new file's.
+void give_mode(int fd, const struct stat* replaced) {
+    if (replaced) {
+        if (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid())
+            if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+                // Not ours to give: the new file is the writer's, as any new file.
+            }
+        ::fchmod(fd, replaced->st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+}
+
+// Makes and enters a temporary file in folder. Its descriptor and entry, or -1 with errno set.
+int make_temporary(int folder, const struct stat* replaced, int& entry) {
+    // The folder by its descriptor: a short path however long its own.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%sXXXXXX", folder, temporary_prefix);
+    const SignalsHeld held;
+    int free = 0;
+    while (free < static_cast<int>(std::size(temporaries)) && temporaries[free].used)
+        ++free;
+    if (free == static_cast<int>(std::size(temporaries))) {
+        errno = EMFILE;
         return -1;
     }
-    // A device or a pipe (/dev/stdout, a FIFO) is written as it is: renaming a file onto it
-    // would replace the device itself. A folder is refused by that open (EISDIR).
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        temp.clear();
-        return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    }
-    std::vector<char> name(path.begin(), path.end());
-    for (const char c : std::string_view(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(path, O_CLOEXEC);
     if (fd < 0) return -1;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    temp = name.data();
+    entry = free;
+    Temporary& t = temporaries[entry];
+    t.folder = folder;
+    std::memcpy(t.name, path + std::strlen(path) - temporary_length, temporary_length + 1);
+    t.used = true;
+    give_mode(fd, replaced);
     return fd;
+}
+
+// Removes the temporary file of entry (unless it was renamed) and frees the entry.
+void drop_temporary(int entry, bool remove) {
+    Temporary& t = temporaries[entry];
+    if (remove) ::unlinkat(t.folder, t.name, 0);
+    t.used = false;
 }
 
 }  // namespace
 
+void remove_temporary_files() {
+    for (Temporary& t : temporaries)
+        if (t.used) ::unlinkat(t.folder, t.name, 0);
+}
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+ssize_t OutputFile::write_out(void* self, const char* bytes, std::size_t size) {
+    OutputFile& out = *static_cast<OutputFile*>(self);
+    for (std::size_t done = 0; done < size && out.error_ == 0;) {
+        const ssize_t n = ::write(out.fd_.get(), bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else
+            out.error_ = n < 0 ? errno : EIO;
+    }
+    // All taken, so stdio never tries again: after a failure the rest is dropped.
+    return static_cast<ssize_t>(size);
+}
+
+bool OutputFile::open(const std::string& path) {
+    discard();
+    error_ = 0;
+    if (!find_output_place(path, place_)) return false;
+    int fd = -1;
+    if (place_.kind != OutputPlace::Kind::as_it_is)
+        fd = make_temporary(place_.folder.get(),
+                            place_.kind == OutputPlace::Kind::file ? &place_.st : nullptr,
+                            temporary_);
+    else if (path == "-")
+        fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    else
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    fd_.reset(fd);
+    static const cookie_io_functions_t io = {nullptr, &OutputFile::write_out, nullptr, nullptr};
+    file_ = ::fopencookie(this, "w", io);
+    if (!file_) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::close_file() {
+    std::fclose(file_);  // what is buffered goes through write_out
+    file_ = nullptr;
+    if (::close(fd_.release()) != 0 && error_ == 0) error_ = errno;
+    return error_ == 0;
+}
+
+bool OutputFile::finish() {
+    if (!file_) {
+        errno = EBADF;
+        return false;
+    }
+    if (close_file() && temporary_ >= 0) {
+        const int folder = place_.folder.get();
+        if (::renameat(folder, temporaries[temporary_].name, folder, place_.name.c_str()) == 0) {
+            drop_temporary(temporary_, false);
+            temporary_ = -1;
+        } else {
+            error_ = errno;
+        }
+    }
+    if (error_ == 0) {
+        place_ = {};
+        return true;
+    }
+    const int error = error_;
+    discard();
+    errno = error;
+    return false;
+}
+
+void OutputFile::discard() {
+    if (file_) {
+        if (error_ == 0) error_ = ECANCELED;  // nothing more is written
+        close_file();
+    }
+    fd_.reset();
+    if (temporary_ >= 0) drop_temporary(temporary_, true);
+    temporary_ = -1;
+    place_ = {};
+}
+
+bool output_can_be_written(const std::string& path, const OutputPlace& place) {
+    if (place.kind == OutputPlace::Kind::as_it_is) {
+        if (path == "-") {
+            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+            if (flags < 0) return false;
+            if ((flags & O_ACCMODE) != O_RDONLY) return true;
+            errno = EBADF;
+            return false;
+        }
+        if (S_ISSOCK(place.st.st_mode)) {
+            errno = ENXIO;  // as its open would say
+            return false;
+        }
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    }
+    if (place.kind == OutputPlace::Kind::file &&
+        ::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    int entry = -1;
+    const int fd = make_temporary(place.folder.get(), nullptr, entry);
+    if (fd < 0) return false;
+    ::close(fd);
+    drop_temporary(entry, true);
+    return true;
+}
+
 std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp) {
-    const int fd = create_beside(path, temp);
+    temp.clear();
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    int fd = -1;
+    if (there && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+    } else if (there && !S_ISREG(st.st_mode)) {
+        // A device or a pipe (/dev/stdout, a FIFO) is written as it is: renaming a file onto
+        // it would replace the device itself.
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } else {
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        const std::string folder = parent.empty() ? "." : parent.string();
+        const UniqueFd at(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        int entry = -1;
+        if (at.get() >= 0) fd = make_temporary(at.get(), there ? &st : nullptr, entry);
+        if (fd >= 0) {
+            temp = folder + "/" + temporaries[entry].name;
+            drop_temporary(entry, false);  // the caller's to rename or remove
+        }
+    }
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, mode);
     if (!file) {
@@ -54,8 +254,4 @@ std::FILE* open_beside(const std::string& path, const char* mode, std::string& t
         errno = error;
     }
     return file;
-}
-
-bool put_in_place(const std::string& temp, const std::string& path) {
-    return temp.empty() || std::rename(temp.c_str(), path.c_str()) == 0;
 }

@@ -3,6 +3,9 @@
 // it, so that each appears complete or not at all.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,13 +47,104 @@ FileRead read_regular_file(const std::string& path, uint64_t offset, std::size_t
 const char* not_a_file(const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
+// Where an output goes (place.cpp)
+
+// A file descriptor that is closed with its owner.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);  // closes the one held, if any
+
+  private:
+    int fd_ = -1;
+};
+
+// A file as the system knows it: its device and inode, or for a name that holds nothing yet,
+// its folder's and the name. Two paths with the same identity are the same file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;  // empty for a file that is there
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Where a path leads, links followed: the regular file it replaces, the name a new file takes
+// in an existing folder, or something else (a device, a pipe, a socket) that is written as it
+// is. "-" is standard output, written as it is.
+struct OutputPlace {
+    enum class Kind { new_file, file, as_it_is };
+    Kind kind = Kind::new_file;
+    UniqueFd folder;    // new_file, file: the folder the file goes in
+    std::string name;   // its name there
+    struct stat st {};  // file, as_it_is: what is there
+    FileIdentity identity;
+};
+
+// Finds where path leads. False with errno set: EISDIR for a folder, ENOENT for a missing
+// folder, ELOOP for links that go round.
+bool find_output_place(const std::string& path, OutputPlace& place);
+
+// ---------------------------------------------------------------------------------------------
 // Writing (beside.cpp)
 
-// Opens a temporary file beside path for writing (fopen's mode), to be renamed onto it when
-// complete, with the permissions a new file gets; its name goes to temp. A path that is a
-// device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR when path
-// is a folder) when it cannot, and nothing is left behind.
+// An output on its way: written to a temporary file in the folder of the file it replaces (or
+// makes), with that file's mode (or a new file's), and renamed onto it when complete, so that
+// it appears complete or not at all; a device, a pipe or standard output is written as it is.
+// A link stays a link: what it leads to is replaced.
+class OutputFile {
+  public:
+    OutputFile() = default;
+    ~OutputFile();  // an unfinished file is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the way to where path leads. The open of a pipe waits for its reader, and a signal
+    // ends that wait (EINTR). False with errno set, and nothing left behind.
+    bool open(const std::string& path);
+    // Where to write. Writes never fail here: the first failure is kept, the rest dropped, and
+    // finish says it.
+    std::FILE* file() const { return file_; }
+    // Writes out what is buffered, closes, and renames the temporary file into place. False
+    // with errno set (the first write that failed, or the rename), the temporary file removed.
+    bool finish();
+    // Closes and removes an unfinished file (one written as it is is only closed).
+    void discard();
+
+  private:
+    static ssize_t write_out(void* self, const char* bytes, std::size_t size);
+    bool close_file();
+
+    std::FILE* file_ = nullptr;
+    UniqueFd fd_;
+    int error_ = 0;  // errno of the first write that failed
+    OutputPlace place_;
+    int temporary_ = -1;  // its entry among the temporary files, or -1 written as it is
+};
+
+// Whether an output can be written at the place path leads to, found out at once and leaving
+// everything as it was: a file there may be written and its folder takes a new file (one is
+// made and removed); a device or a pipe may be opened for writing (it is not opened: a pipe's
+// reader would see its end). False with errno set.
+bool output_can_be_written(const std::string& path, const OutputPlace& place);
+
+// Removes every temporary file still open. Safe in a signal handler.
+void remove_temporary_files();
+
+// The data tool's form, which renames its files itself: a temporary file for writing (fopen's
+// mode) in path's own folder, its path in temp, with the mode of the file at path or a new
+// file's; a device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR
+// when path is a folder) when it cannot, and nothing is left behind.
 std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
-// Renames the complete temporary file onto path (nothing to do when temp is empty). False with
-// errno set when it cannot.
-bool put_in_place(const std::string& temp, const std::string& path);

@@ -1,11 +1,8 @@
 // Starting the game under the chosen host, with its data folder found and every output path
 // checked before the first frame.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "host/headless/headless.h"
@@ -14,28 +11,33 @@
 
 namespace {
 
-// A file can be made at path: its folder exists and may be written. Returns an error, or empty.
-std::string check_output_path(const char* what, const std::string& path) {
-    if (path.empty()) return {};
-    std::error_code error;
-    const std::filesystem::path p(path);
-    if (std::filesystem::is_directory(p, error))
-        return "cannot write " + std::string(what) + " " + path + ": it is a folder";
-    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, error))
-        return "cannot write " + std::string(what) + " " + path + ": no folder " + folder.string();
-    if (::access(folder.c_str(), W_OK) != 0)
-        return "cannot write " + std::string(what) + " " + path + ": " + std::strerror(errno);
-    return {};
+// The files the run writes, as the command line names them.
+std::vector<RunFile> run_outputs(const HostOptions& options) {
+    std::vector<RunFile> outputs;
+    const auto add = [&](const std::string& path, std::string said, const char* what) {
+        if (!path.empty()) outputs.push_back({path, std::move(said) + path, what});
+    };
+    add(options.trace_path, "--trace ", "trace");
+    for (const SnapshotRequest& s : options.snapshots_at)
+        add(s.path, "--snapshot-at " + std::to_string(s.at_us / 1000) + ":", "snapshot");
+    add(options.end_snapshot, "--snapshot ", "snapshot");
+    add(options.record_gif, "--record ", "recording");
+    add(options.record_keys, "--record-keys ", "recorded keys");
+    return outputs;
 }
 
-std::string check_outputs(const HostOptions& options) {
-    for (const SnapshotRequest& s : options.snapshots_at)
-        if (auto e = check_output_path("snapshot", s.path); !e.empty()) return e;
-    if (auto e = check_output_path("snapshot", options.end_snapshot); !e.empty()) return e;
-    if (options.trace_path != "-")
-        if (auto e = check_output_path("trace", options.trace_path); !e.empty()) return e;
-    return {};
+// The files it reads, which no output may replace.
+std::vector<RunFile> run_inputs(const HostOptions& options, const std::string& data_dir) {
+    std::vector<RunFile> inputs;
+    if (!options.keys_file.empty())
+        inputs.push_back({options.keys_file, "--keys-file " + options.keys_file});
+    if (!options.config_file.empty())
+        inputs.push_back({options.config_file, "the config file " + options.config_file});
+    for (const char* name : {"menu.dat", "tile.dat", "maps.dat"}) {
+        const std::string path = data_dir == "." ? name : data_dir + "/" + name;
+        inputs.push_back({path, "the data file " + path});
+    }
+    return inputs;
 }
 
 void warn_late_snapshots(const HostOptions& options) {
@@ -52,14 +54,18 @@ void warn_late_snapshots(const HostOptions& options) {
 }  // namespace
 
 int run_host(HostOptions chosen) {
-    if (std::string error = check_outputs(chosen); !error.empty()) {
+    // From here on a signal ends the run in order, and a pipe's open waits only until one.
+    install_ending_signals();
+    std::vector<std::string> notes;
+    const std::string data_dir = find_data_dir(chosen.data_dir, notes);
+    if (std::string error = check_outputs(run_outputs(chosen), run_inputs(chosen, data_dir));
+        !error.empty()) {
         std::fprintf(stderr, "manafall: %s\n", error.c_str());
         return 2;
     }
     if (chosen.headless && !chosen.max_ms) chosen.max_ms = 600000;
     warn_late_snapshots(chosen);
 
-    install_ending_signals();
     ScriptedHost* host = nullptr;  // lives until the process ends
     uint32_t clock_seconds = chosen.clock_seconds.value_or(0);
     if (chosen.headless) {
@@ -73,22 +79,21 @@ int run_host(HostOptions chosen) {
         }
         if (!chosen.clock_seconds) clock_seconds = static_cast<uint32_t>(std::time(nullptr));
     }
-    // Where the data is matters only once the game can start.
-    std::vector<std::string> notes;
-    const std::string data_dir = find_data_dir(chosen.data_dir, notes);
+    // Where the data is found is said only once the game can start.
     for (const std::string& note : notes)
         std::fprintf(stderr, "manafall: %s\n", note.c_str());
-    if (std::string error = host->open_outputs(chosen, clock_seconds); !error.empty()) {
-        std::fprintf(stderr, "manafall: %s\n", error.c_str());
+    // A pipe's open waits for its reader; a signal that ends the wait ends the run.
+    const auto cannot_start = [&](const std::string& error) {
         delete host;
+        if (ending_signal) return 128 + ending_signal;
+        std::fprintf(stderr, "manafall: %s\n", error.c_str());
         return 2;
-    }
+    };
+    if (std::string error = host->open_outputs(chosen, clock_seconds); !error.empty())
+        return cannot_start(error);
     pc_reset(host, clock_seconds);
     set_data_folder(data_dir.c_str());
-    if (std::string error = open_trace(chosen.trace_path); !error.empty()) {
-        std::fprintf(stderr, "manafall: %s\n", error.c_str());
-        delete host;
-        return 2;
-    }
+    if (std::string error = open_trace(chosen.trace_path); !error.empty())
+        return cannot_start(error);
     game_main();
 }

@@ -127,33 +127,47 @@ TEST(FileReading, TheBytesFromTheOffsetUpToTheLimitAndTheWholeSize) {
     }
 }
 
-TEST(FileWriting, ANewFileAppearsOnlyWhenPutInPlaceWithANewFilesPermissions) {
+TEST(FileWriting, ANewFileAppearsOnlyWhenFinishedWithANewFilesPermissions) {
     const std::string dir = test_dir("files_beside");
     const std::string path = dir + "/out.dat";
     const mode_t mask = ::umask(027);
+    OutputFile out;
+    const bool opened = out.open(path);
+    ::umask(mask);
+    ASSERT_TRUE(opened) << std::strerror(errno);
+    const std::vector<std::string> during = files_in(dir);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(during[0].starts_with(".manafall-")) << during[0];
+    EXPECT_EQ(permissions_of(dir + "/" + during[0]), 0640u);
+    EXPECT_GE(std::fputs("done", out.file()), 0);
+    ASSERT_TRUE(out.finish()) << std::strerror(errno);
+    EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'d', 'o', 'n', 'e'}));
+    EXPECT_EQ(permissions_of(path), 0640u);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"out.dat"});
+
+    // The data tool's form: the temporary file in the path's folder, renamed by the caller.
     std::string temp;
-    std::FILE* file = open_beside(path, "wb", temp);
+    ::umask(027);
+    std::FILE* file = open_beside(dir + "/tool.dat", "wb", temp);
     ::umask(mask);
     ASSERT_NE(file, nullptr) << std::strerror(errno);
     EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir));
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_GE(std::fputs("done", file), 0);
     EXPECT_EQ(std::fclose(file), 0);
     EXPECT_EQ(permissions_of(temp), 0640u);
-    ASSERT_TRUE(put_in_place(temp, path)) << std::strerror(errno);
-    EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'d', 'o', 'n', 'e'}));
-    EXPECT_EQ(permissions_of(path), 0640u);
-    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(::unlink(temp.c_str()), 0);
 }
 
 TEST(FileWriting, ADeviceIsWrittenAsItIsAndAFolderOrAMissingOneNotAtAll) {
-    std::string temp = "something";
-    std::FILE* device = open_beside("/dev/null", "wb", temp);
-    ASSERT_NE(device, nullptr) << std::strerror(errno);
-    EXPECT_EQ(temp, "");
-    EXPECT_EQ(std::fclose(device), 0);
-    EXPECT_TRUE(put_in_place(temp, "/dev/null"));
+    OutputFile device;
+    ASSERT_TRUE(device.open("/dev/null")) << std::strerror(errno);
+    EXPECT_GE(std::fputs("gone", device.file()), 0);
+    EXPECT_TRUE(device.finish()) << std::strerror(errno);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    std::string temp = "something";
+    std::FILE* tool_device = open_beside("/dev/null", "wb", temp);
+    ASSERT_NE(tool_device, nullptr) << std::strerror(errno);
+    EXPECT_EQ(temp, "");
+    EXPECT_EQ(std::fclose(tool_device), 0);
 
     const std::string dir = test_dir("files_not_beside");
     struct Case {
@@ -162,6 +176,10 @@ TEST(FileWriting, ADeviceIsWrittenAsItIsAndAFolderOrAMissingOneNotAtAll) {
     };
     for (const Case& c :
          {Case{dir, EISDIR}, Case{dir + "/missing/out.dat", ENOENT}, Case{"", ENOENT}}) {
+        OutputFile out;
+        errno = 0;
+        EXPECT_FALSE(out.open(c.path)) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
         errno = 0;
         EXPECT_EQ(open_beside(c.path, "wb", temp), nullptr) << c.path;
         EXPECT_EQ(errno, c.error) << c.path;

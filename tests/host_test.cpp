@@ -327,19 +327,24 @@ TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
     const struct {
         const char* name;
         int status;
-    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+    } cases[] = {{"INT", 130},  {"TERM", 143}, {"HUP", 129},  {"QUIT", 131},
+                 {"USR1", 138}, {"USR2", 140}, {"ALRM", 142}, {"VTALRM", 154},
+                 {"PROF", 155}, {"XCPU", 152}, {"XFSZ", 153}, {"RTMIN", 162}};
     for (const auto& c : cases) {
         const std::string dir = test_dir(std::string("signal_") + c.name);
-        // A run in the menu far longer than any test, recorded. The signal goes once the trace
-        // has had its first block written, so the run is under way however slow the machine.
+        // A run in the menu far longer than any test, recorded. The signal goes once the
+        // snapshot of the first moment is there, so the run is under way however slow the
+        // machine; a run still going a minute later is killed.
         const RunResult run =
             run_command("cd '" + dir +
                         "' && { XDG_CONFIG_HOME=. '" MANAFALL_BINARY
                         "' --headless --max-ms 100000000 --keys esc --trace t.txt --snapshot e.raw "
-                        "--record r.gif --record-keys k.keys & pid=$!; "
-                        "for i in $(seq 1200); do [ -s t.txt ] && break; sleep 0.05; done; "
-                        "kill -" +
-                        std::string(c.name) + " $pid; wait $pid; }");
+                        "--snapshot-at 0:under_way.raw --record r.gif --record-keys k.keys & "
+                        "pid=$!; for i in $(seq 1200); do [ -s under_way.raw ] && break; "
+                        "sleep 0.05; done; kill -s " +
+                        std::string(c.name) +
+                        " $pid; for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break; "
+                        "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid; }");
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.output;
         const std::string trace = read_text(dir + "/t.txt");
         EXPECT_TRUE(trace.ends_with(" exit " + std::to_string(c.status) + "\n"))
@@ -352,7 +357,8 @@ TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
         EXPECT_EQ(gif.back(), 0x3B) << c.name << ": the GIF has its trailer";
         const std::string keys = read_text(dir + "/k.keys");
         EXPECT_NE(keys.find("# max-ms "), std::string::npos) << c.name << ": " << keys;
-        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"e.raw", "k.keys", "r.gif", "t.txt"}))
+        EXPECT_EQ(files_in(dir),
+                  (std::vector<std::string>{"e.raw", "k.keys", "r.gif", "t.txt", "under_way.raw"}))
             << c.name << ": nothing left beside them";
     }
 }

@@ -22,6 +22,8 @@ enum class Aspect { four_by_three, square };
 struct HostOptions {
     bool headless = false;
     std::vector<TimedKey> keys;  // in order of arrival (--keys and --keys-file together)
+    std::string keys_file;       // --keys-file, read: no output may replace it
+    std::string config_file;     // the config file in effect, given or the default
     std::optional<uint64_t> max_ms;
     std::string trace_path;
     std::vector<SnapshotRequest> snapshots_at;

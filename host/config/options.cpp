@@ -216,6 +216,9 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         message = plain_message(e);
         return ParseOutcome::error;
     }
+    options.config_file =
+        app.count("--config") ? app["--config"]->as<std::string>() : default_config_path();
+    options.keys_file = keys_file;
     auto fail = [&](std::string text) {
         message = std::move(text);
         return ParseOutcome::error;

@@ -3,6 +3,7 @@
 // Headless, it is the whole host: no window and no real time.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,10 +20,13 @@ constexpr int status_output_failed = 4;
 // destroyed by another program).
 constexpr int status_display_lost = 5;
 
-// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), or 0. Set by the handlers
-// that install_ending_signals installs; every host ends the run at the next wait with status
-// 128 + signal.
-extern volatile int ending_signal;
+// The signal that asked the run to end, or 0. install_ending_signals (signals.cpp) makes every
+// signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM ...)
+// set it instead, and every host ends the run at the next wait with status 128 + signal, every
+// output complete. SIGPIPE is ignored: the write fails and says so. A fault of the program
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) ends it at once as before, with
+// its temporary files removed.
+extern volatile std::sig_atomic_t ending_signal;
 void install_ending_signals();
 
 // What every host does for a script: scripted keys, snapshots, recordings, the run limit and

@@ -1,30 +1,10 @@
 // What every host does for a script: keys typed at given moments, snapshots, recordings, the
 // run limit, and the end of the run with every output complete.
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <utility>
 
 #include "host/headless/headless.h"
-
-volatile int ending_signal = 0;
-
-namespace {
-
-extern "C" void on_ending_signal(int signal_number) {
-    ending_signal = signal_number;
-}
-
-}  // namespace
-
-void install_ending_signals() {
-    struct sigaction action = {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // interrupt sleeps, so the run ends without waiting out a frame
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(s, &action, nullptr);
-}
 
 ScriptedHost::ScriptedHost(HostOptions& options)
     : keys_(std::move(options.keys)),
@@ -130,6 +110,9 @@ void ScriptedHost::on_end(int status) {
         ++failed_outputs_;
     }
     std::fflush(stdout);
-    // A run that ends well but lost an output must not look like one that did not.
-    std::exit(failed_outputs_ && (status == 0 || status == 1) ? status_output_failed : status);
+    // A run that ends well but lost an output must not look like one that did not; one lost
+    // to a signal (it ended a pipe's open) is the signal's.
+    if (failed_outputs_ && (status == 0 || status == 1))
+        status = ending_signal ? 128 + ending_signal : status_output_failed;
+    std::exit(status);
 }

@@ -2,10 +2,7 @@
 // the next different picture. Frame delays are whole centiseconds taken from the virtual
 // clock (a frame shown from t0 to t1 gets cs(t1) - cs(t0)), so they add up to the run's
 // length however the pictures fall between the ticks.
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,13 +28,12 @@ uint64_t centiseconds(uint64_t t_us) {
 }  // namespace
 
 struct GifRecorder::State {
-    std::string path, temp;
-    std::FILE* file = nullptr;
+    std::string path;
+    OutputFile out;  // a write that fails is said by its finish
     GifFileType* gif = nullptr;
     ColorMapObject* map = nullptr;  // filled for each frame; giflib copies it
     bool failed = false;
-    int write_errno = 0;   // of the write that failed
-    int gif_error = 0;     // else giflib's code for what failed
+    int gif_error = 0;     // giflib's code for what failed
     bool started = false;  // the screen descriptor and the loop are written
 
     // What the display showed at the last frame; the picture waiting for its end (shown since
@@ -51,19 +47,11 @@ struct GifRecorder::State {
     ~State() {
         if (gif) EGifCloseFile(gif, nullptr);
         if (map) GifFreeMapObject(map);
-        if (file) std::fclose(file);
-        if (!temp.empty()) ::unlink(temp.c_str());
     }
 
     static int write_out(GifFileType* gif, const GifByteType* bytes, int n) {
         State& s = *static_cast<State*>(gif->UserData);
-        const std::size_t size = static_cast<std::size_t>(n);
-        if (s.failed) return 0;
-        if (std::fwrite(bytes, 1, size, s.file) != size) {
-            s.write_errno = errno != 0 ? errno : EIO;
-            s.failed = true;
-            return 0;
-        }
+        std::fwrite(bytes, 1, static_cast<std::size_t>(n), s.out.file());
         return n;
     }
 
@@ -76,7 +64,6 @@ struct GifRecorder::State {
     }
 
     std::string reason() const {
-        if (write_errno != 0) return std::strerror(write_errno);
         const char* text = GifErrorString(gif_error);
         return text ? text : "the GIF encoder failed";
     }
@@ -188,8 +175,7 @@ std::string GifRecorder::open(const std::string& path) {
     state_.reset();
     auto state = std::make_unique<State>();
     state->path = path;
-    state->file = open_beside(path, "wb", state->temp);
-    if (!state->file) return "cannot write recording " + path + ": " + std::strerror(errno);
+    if (!state->out.open(path)) return cannot_write("recording", path, errno);
     int error = 0;
     state->gif = EGifOpen(state.get(), &State::write_out, &error);
     state->map = GifMakeMapObject(256, nullptr);
@@ -238,17 +224,8 @@ std::string GifRecorder::finish(uint64_t end_us) {
         s.failed = true;
         s.gif_error = error;
     }
-    const auto fail_with_errno = [&] {
-        s.failed = true;
-        s.write_errno = errno != 0 ? errno : EIO;
-    };
-    if (!s.failed && std::fflush(s.file) != 0) fail_with_errno();
-    const int closed = std::fclose(s.file);
-    s.file = nullptr;
-    if (!s.failed && closed != 0) fail_with_errno();
-    if (!s.failed && !put_in_place(s.temp, s.path)) fail_with_errno();
     if (s.failed) return "cannot write recording " + s.path + ": " + s.reason();
-    s.temp.clear();  // it is the recording now
+    if (!s.out.finish()) return cannot_write("recording", s.path, errno);
     return {};
 }
 

@@ -6,13 +6,30 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/keys/keys.h"
 
-// The trace of platform events (trace.cpp), as pc.trace: path, or "-" for standard output.
-// Both return an error message, or empty.
+// Every output path may be "-" for standard output. Each is written beside its place and
+// renamed onto it when complete (files/files.h), or as it is for a device or a pipe.
+
+// A file a run writes or reads, as the command line names it.
+struct RunFile {
+    std::string path;
+    std::string said;             // how it was given: "--snapshot-at 100:a.png", "--config c"
+    const char* what = "output";  // an output's name in messages: "trace", "snapshot" ...
+};
+// The checks before the run starts (checks.cpp): each output can be written where its path
+// leads, and no two outputs, and no output and input, are the same file. Returns the one line
+// that says what is wrong, or empty.
+std::string check_outputs(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs);
+// The one line for an output that cannot be written: what it is, where, and the system's reason.
+std::string cannot_write(const char* what, const std::string& path, int error);
+
+// The trace of platform events (trace.cpp), as pc.trace. Both return an error message, or
+// empty.
 std::string open_trace(const std::string& path);
-// Writes out what is buffered and closes the trace (standard output stays open).
+// Writes out what is buffered, closes the trace and puts it in place.
 std::string close_trace(const std::string& path);
 
 // The machine state as it stands: an indexed PNG of the visible page for a path ending in

@@ -1,22 +1,15 @@
 // Machine-state snapshots: an indexed PNG of the visible page, or the raw window and DAC.
 #include <png.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "files/files.h"
 #include "host/frames/frames.h"
 #include "host/outputs/outputs.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool ends_with_png(const std::string& path) {
     if (path.size() < 4) return false;
@@ -60,26 +53,21 @@ bool write_png(std::FILE* file) {
     return true;
 }
 
-bool write_raw(std::FILE* file) {
-    return std::fwrite(pc.video, 1, sizeof pc.video, file) == sizeof pc.video &&
-           std::fwrite(pc.dac, 1, sizeof pc.dac, file) == sizeof pc.dac;
+// A write that fails is said by OutputFile::finish.
+void write_raw(std::FILE* file) {
+    std::fwrite(pc.video, 1, sizeof pc.video, file);
+    std::fwrite(pc.dac, 1, sizeof pc.dac, file);
 }
 
 }  // namespace
 
 std::string write_snapshot(const std::string& path) {
-    // Written beside its place and renamed: a failed write leaves no half picture behind.
-    std::string temp;
-    File file(open_beside(path, "wb", temp));
-    if (!file) return "cannot write snapshot " + path + ": " + std::strerror(errno);
-    const bool written = ends_with_png(path) ? write_png(file.get()) : write_raw(file.get());
-    const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !flushed || !closed || !put_in_place(temp, path)) {
-        const int error = errno;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        return "cannot write snapshot " + path +
-               (error ? std::string(": ") + std::strerror(error) : "");
-    }
+    OutputFile out;
+    if (!out.open(path)) return cannot_write("snapshot", path, errno);
+    if (!ends_with_png(path))
+        write_raw(out.file());
+    else if (!write_png(out.file()))
+        return "cannot write snapshot " + path + ": the PNG encoder failed";
+    if (!out.finish()) return cannot_write("snapshot", path, errno);
     return {};
 }

@@ -1,0 +1,330 @@
+// The outputs as a user finds them: where a path leads (links, devices, standard output), two
+// outputs or an output and an input on one file, the modes of replaced files, names as long as
+// the system allows, pipes without a reader, and signals that leave no temporary file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string binary = "'" MANAFALL_BINARY "'";
+const std::string data = std::string(" --data '") + MANAFALL_DATA_DIR + "' ";
+
+// A shell command in dir, with the game as $GAME and no user's config file.
+RunResult run_in(const std::string& dir, const std::string& command) {
+    return run_command("cd '" + dir + "' && { GAME=" + binary + "; XDG_CONFIG_HOME=.; export " +
+                       "XDG_CONFIG_HOME; " + command + "; }");
+}
+
+bool is_link(const std::string& path) {
+    return fs::is_symlink(fs::symlink_status(path));
+}
+
+bool has_temporaries(const std::string& dir) {
+    const std::vector<std::string> names = files_in(dir);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.starts_with(".manafall-"); });
+}
+
+// A shell loop that waits (up to a minute) until the file is there and not empty.
+std::string wait_for(const std::string& file) {
+    return "for i in $(seq 1200); do [ -s " + file + " ] && break; sleep 0.05; done; ";
+}
+
+// Sends a signal to $pid until it has gone (up to a minute): one that comes just before the
+// program waits would be taken and the wait go on. Its status goes to `status`.
+std::string signal_until_gone(const std::string& name) {
+    return "for i in $(seq 600); do kill -s " + name +
+           " $pid 2>/dev/null || break; sleep 0.1; done; wait $pid; echo $? > status";
+}
+
+std::string status_in(const std::string& dir) {
+    std::string text = read_text(dir + "/status");
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+TEST(Outputs, ALinkStaysALinkAndWhatItLeadsToIsWritten) {
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* option;   // writes to `out`
+        const char* written;  // the file that must get the output
+    };
+    const Case cases[] = {
+        {"link to standard output", "ln -s /proc/self/fd/1 out", "--snapshot", "shot"},
+        {"link to standard output", "ln -s /proc/self/fd/1 out", "--record", "shot"},
+        {"link to standard output", "ln -s /proc/self/fd/1 out", "--record-keys", "shot"},
+        {"link to standard output", "ln -s /proc/self/fd/1 out", "--trace", "shot"},
+        {"link to a file elsewhere", "mkdir -p a/b && echo old > a/b/f && ln -s a/b/f out",
+         "--snapshot", "a/b/f"},
+        {"link to a link to nothing yet", "mkdir a && ln -s a/next out && ln -s f a/next",
+         "--trace", "a/f"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = test_dir("outputs_links");
+        const RunResult run =
+            run_in(dir, std::string(c.setup) + " && $GAME --headless --max-ms 500" + data +
+                            c.option + " out > shot 2>err");
+        const std::string what = std::string(c.what) + ", " + c.option;
+        EXPECT_EQ(run.status, 0) << what << ": " << run.output << read_text(dir + "/err");
+        EXPECT_TRUE(is_link(dir + "/out")) << what;
+        const std::string written = read_text(dir + "/" + c.written);
+        EXPECT_GT(written.size(), 10u) << what;
+        EXPECT_FALSE(written.starts_with("old")) << what;
+        EXPECT_FALSE(has_temporaries(dir)) << what;
+    }
+}
+
+TEST(Outputs, TheSameFileTwiceIsRefusedBeforeTheRunNamingBoth) {
+    struct Case {
+        const char* setup;
+        const char* options;
+        const char* first;  // the options the line names
+        const char* second;
+    };
+    const Case cases[] = {
+        {"", "--trace same --snapshot same", "--trace same", "--snapshot same"},
+        {"", "--record x.gif --snapshot x.gif", "--snapshot x.gif", "--record x.gif"},
+        {"", "--record-keys k --trace k", "--trace k", "--record-keys k"},
+        {"", "--snapshot-at 10:s.raw --snapshot-at 50:s.raw", "--snapshot-at 10:s.raw",
+         "--snapshot-at 50:s.raw"},
+        {"mkdir sub", "--trace t.txt --record-keys ./sub/../t.txt", "--trace t.txt",
+         "--record-keys ./sub/../t.txt"},
+        {"ln -s t.txt link", "--trace t.txt --snapshot link", "--trace t.txt", "--snapshot link"},
+        {"", "--trace - --snapshot -", "--trace -", "--snapshot -"},
+        {"touch o", "--trace - --record /proc/self/fd/1 > o", "--trace -",
+         "--record /proc/self/fd/1"},
+        {"echo @50:esc > k.keys", "--keys-file k.keys --trace k.keys", "--trace k.keys",
+         "--keys-file k.keys"},
+        {"echo 'max-ms = 50' > c.conf", "--config c.conf --record c.conf", "--record c.conf",
+         "c.conf"},
+        {"mkdir d && cp \"$DATA\"/menu.dat d/", "--data d --snapshot d/menu.dat",
+         "--snapshot d/menu.dat", "d/menu.dat"},
+        {"mkdir d", "--data d --snapshot d/maps.dat", "--snapshot d/maps.dat", "d/maps.dat"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = test_dir("outputs_same");
+        ASSERT_EQ(run_in(dir, std::string("DATA='") + MANAFALL_DATA_DIR + "'; " +
+                                  (*c.setup ? c.setup : "true"))
+                      .status,
+                  0)
+            << c.setup;
+        const std::vector<std::string> before = files_in(dir);
+        const std::string keys_before = read_text(dir + "/k.keys");
+        const RunResult run =
+            run_in(dir, std::string("$GAME 2>err --headless --max-ms 100 ") + c.options);
+        const std::string err = read_text(dir + "/err");
+        EXPECT_EQ(run.status, 2) << c.options << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.options << ": " << err;
+        EXPECT_NE(err.find(c.first), std::string::npos) << c.options << ": " << err;
+        EXPECT_NE(err.find(c.second), std::string::npos) << c.options << ": " << err;
+        std::vector<std::string> after = files_in(dir);
+        after.erase(std::find(after.begin(), after.end(), "err"));
+        EXPECT_EQ(after, before) << c.options << ": nothing written";
+        EXPECT_EQ(read_text(dir + "/k.keys"), keys_before) << c.options;
+    }
+}
+
+TEST(Outputs, AReplacedFileKeepsItsModeAndAHardLinkTheOldContent) {
+    const std::string dir = test_dir("outputs_modes");
+    for (const char* name : {"private.raw", "shared.txt", "group.keys"})
+        write_text(dir + "/" + name, "old");
+    ::chmod((dir + "/private.raw").c_str(), 0600);
+    ::chmod((dir + "/shared.txt").c_str(), 0664);
+    ::chmod((dir + "/group.keys").c_str(), 0620);
+    ASSERT_EQ(::link((dir + "/private.raw").c_str(), (dir + "/kept.raw").c_str()), 0);
+    // Root can give a replaced file back to its owner.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir + "/shared.txt").c_str(), 65534, 65534), 0);
+    }
+    const RunResult run = run_in(dir, "$GAME --headless --max-ms 100" + data +
+                                          "--snapshot private.raw --trace shared.txt "
+                                          "--record-keys group.keys");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const struct {
+        const char* name;
+        unsigned mode;
+    } kept[] = {{"private.raw", 0600}, {"shared.txt", 0664}, {"group.keys", 0620}};
+    for (const auto& k : kept) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir + "/" + k.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, k.mode) << k.name << std::oct << ": " << st.st_mode;
+        EXPECT_NE(read_text(dir + "/" + k.name), "old") << k.name;
+    }
+    EXPECT_EQ(read_text(dir + "/kept.raw"), "old") << "replaced, not written into";
+    struct stat shared {};
+    ASSERT_EQ(::stat((dir + "/shared.txt").c_str(), &shared), 0);
+    if (root) {
+        EXPECT_EQ(shared.st_uid, 65534u);
+        EXPECT_EQ(shared.st_gid, 65534u);
+    }
+}
+
+TEST(Outputs, WhatTheUserCannotWriteIsRefusedBeforeTheRun) {
+    // Nothing stops root from writing: root tries as nobody.
+    std::string as_user;
+    if (::geteuid() == 0) {
+        if (run_command("command -v setpriv").status != 0) GTEST_SKIP() << "root, and no setpriv";
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const char* const read_only = "echo old > theirs && chmod 0444 theirs";
+    const struct {
+        const char* setup;
+        const char* option;
+        const char* path;
+    } cases[] = {
+        {read_only, "--snapshot", "theirs"},
+        {read_only, "--trace", "theirs"},
+        {read_only, "--record", "theirs"},
+        {read_only, "--record-keys", "theirs"},
+        {"mkdir shut && chmod 0555 shut", "--snapshot", "shut/new"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test_dir("outputs_not_writable");
+        ::chmod(dir.c_str(), 0777);
+        ASSERT_EQ(run_in(dir, c.setup).status, 0);
+        const std::vector<std::string> before = files_in(dir);
+        const RunResult run =
+            run_in(dir, as_user + "$GAME --headless --max-ms 100" + data +
+                            "--snapshot-at 0:early.raw " + c.option + " " + c.path);
+        const std::string what = std::string(c.option) + " " + c.path;
+        EXPECT_EQ(run.status, 2) << what << ": " << run.output;
+        EXPECT_NE(run.output.find("Permission denied"), std::string::npos) << run.output;
+        EXPECT_EQ(files_in(dir), before) << what << ": no run";
+        EXPECT_EQ(read_text(dir + "/theirs"), fs::exists(dir + "/theirs") ? "old\n" : "") << what;
+    }
+}
+
+TEST(Outputs, NamesAndPathsAsLongAsTheSystemTakesAreWrittenAndLongerOnesRefusedAtOnce) {
+    const std::string dir = test_dir("outputs_long");
+    // A folder whose path, with a one-letter name, is as long as a path can be (PATH_MAX - 1).
+    std::string deep = dir;
+    while (deep.size() + 1 + 201 < 4093)
+        deep += "/" + std::string(200, 'd');
+    deep += "/" + std::string(4093 - deep.size() - 1, 'e');
+    fs::create_directories(deep);
+    const std::string shallow = fs::path(deep).parent_path().string();
+    const struct {
+        std::string path;
+        int status;
+    } cases[] = {
+        {dir + "/" + std::string(251, 'n') + ".raw", 0},
+        {dir + "/" + std::string(252, 'n') + ".png", 2},
+        {deep + "/x", 0},
+        {shallow + "/" + std::string(4095 - shallow.size() - 1, 'n'), 0},
+        {deep + "/xy", 2},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(fs::path(c.path).filename().string().size()) +
+                                 " bytes in a path of " + std::to_string(c.path.size());
+        const RunResult run =
+            run_in(dir, "$GAME --headless --max-ms 100" + data +
+                            "--snapshot-at 0:early.raw --snapshot '" + c.path + "'");
+        EXPECT_EQ(run.status, c.status) << what << ": " << run.output;
+        // One that cannot be made is refused before the run.
+        EXPECT_EQ(fs::exists(dir + "/early.raw"), c.status == 0) << what;
+        std::error_code ignored;
+        EXPECT_EQ(fs::exists(c.path, ignored), c.status == 0) << what;
+        if (c.status != 0) {
+            EXPECT_NE(run.output.find("too long"), std::string::npos) << run.output;
+        }
+        EXPECT_FALSE(has_temporaries(fs::path(c.path).parent_path().string())) << what;
+        fs::remove(c.path, ignored);
+        fs::remove(dir + "/early.raw", ignored);
+    }
+}
+
+TEST(Outputs, DashIsStandardOutputForEveryOutput) {
+    const struct {
+        const char* option;
+        std::size_t size;  // 0: any
+    } cases[] = {
+        {"--snapshot", 65536 + 768}, {"--record", 0}, {"--record-keys", 0}, {"--trace", 0}};
+    for (const auto& c : cases) {
+        const std::string dir = test_dir("outputs_dash");
+        const RunResult run = run_in(
+            dir, std::string("$GAME --headless --max-ms 100") + data + c.option + " - > out");
+        EXPECT_EQ(run.status, 0) << c.option << ": " << run.output;
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"out"}) << c.option;
+        const std::size_t size = read_file(dir + "/out").size();
+        if (c.size) {
+            EXPECT_EQ(size, c.size) << c.option;
+        }
+        EXPECT_GT(size, 0u) << c.option;
+    }
+}
+
+TEST(Outputs, AClosedPipeIsAFailedOutputAndTheOthersComplete) {
+    const std::string dir = test_dir("outputs_closed_pipe");
+    const RunResult run =
+        run_in(dir, "{ $GAME --headless --max-ms 60000" + data +
+                        "--trace - --snapshot s.png --record r.gif 2>err; echo $? > status; } | "
+                        "head -1");
+    EXPECT_EQ(run.output, "0 seed 0\n");
+    EXPECT_EQ(status_in(dir), "4");
+    const std::string err = read_text(dir + "/err");
+    EXPECT_NE(err.find("manafall: cannot write trace to standard output: Broken pipe\n"),
+              std::string::npos)
+        << err;
+    const auto gif = read_file(dir + "/r.gif");
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(gif.back(), 0x3B) << "the GIF has its trailer";
+    EXPECT_GT(read_file(dir + "/s.png").size(), 0u);
+    EXPECT_FALSE(has_temporaries(dir));
+}
+
+TEST(Outputs, APipeWithoutAReaderWaitsUntilASignalEndsTheRunWithItsStatus) {
+    // The trace and the recording are opened before the run, a snapshot at the end.
+    for (const char* option : {"--trace", "--record", "--snapshot"}) {
+        const std::string dir = test_dir("outputs_fifo");
+        // The run says where its data is just before it opens its outputs.
+        const RunResult run = run_in(
+            dir,
+            std::string("mkfifo pipe && { $GAME --headless --max-ms 100 --record-keys k.keys") +
+                data + option + " pipe 2>err & pid=$!; " + wait_for("err") +
+                signal_until_gone("INT") + "; }");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(status_in(dir), "130") << option << ": " << read_text(dir + "/err");
+        EXPECT_FALSE(has_temporaries(dir)) << option;
+    }
+}
+
+TEST(Outputs, AFileInPlaceStaysWholeUntilTheNewOneIsComplete) {
+    // A run killed outright (no signal that can be caught) leaves the earlier trace as it was.
+    const std::string dir = test_dir("outputs_whole");
+    write_text(dir + "/t.txt", "good\n");
+    const RunResult run =
+        run_in(dir, "$GAME --headless --max-ms 100000000" + data +
+                        "--trace t.txt --snapshot-at 0:under_way.raw 2>/dev/null & pid=$!; " +
+                        wait_for("under_way.raw") + "cat t.txt; kill -KILL $pid; wait $pid");
+    EXPECT_EQ(run.output.substr(0, 5), "good\n") << "the old trace while the run goes on";
+    EXPECT_EQ(read_text(dir + "/t.txt"), "good\n") << "the old trace after the run was killed";
+}
+
+TEST(Outputs, AFaultSignalLeavesNoTemporaryFile) {
+    for (const char* name : {"SEGV", "ABRT", "BUS", "FPE", "ILL", "SYS", "TRAP"}) {
+        const std::string dir = test_dir("outputs_fault");
+        const RunResult run =
+            run_in(dir, "ulimit -c 0; $GAME --headless --max-ms 100000000" + data +
+                            "--trace t.txt --record r.gif --snapshot-at 0:under_way.raw & "
+                            "pid=$!; " +
+                            wait_for("under_way.raw") + signal_until_gone(name));
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"status", "under_way.raw"}))
+            << name << ": " << run.output;
+        EXPECT_NE(status_in(dir), "0") << name;
+    }
+}
