@@ -11,6 +11,9 @@ WERROR ?= ON
 SLOW_TESTS := window|soak
 # Tests at a time: a few more than cores, since the window tests mostly wait in real time.
 TEST_JOBS ?= $(shell expr $(JOBS) + 4)
+# New build folders are made for Ninja, which keeps every core busy to the end of a build;
+# folders made before keep their generator.
+export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 

@@ -6,7 +6,7 @@
 #   (none): everything, also for the window tests, fuzzing and the web page (make test)
 set -eu
 
-check_packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev
+check_packages="cmake ninja-build make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev
 nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev git clang-format"
 # The window tests, the fuzz targets and the web page.
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev"
