@@ -1,13 +1,23 @@
-# The two commands a new player or developer needs: `make play` and `make test`.
+# The commands a new player or developer needs: `make play`, `make check` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
 WEB_BUILD := build-web
 PORT ?= 8000
+# make check and make test build with every warning an error; WERROR=OFF lets a compiler that
+# warns where this one does not build anyway.
+WERROR ?= ON
+# The test labels that make check leaves to make test: windows in real time, long runs.
+SLOW_TESTS := window|soak
+# Tests at a time: a few more than cores, since the window tests mostly wait in real time.
+TEST_JOBS ?= $(shell expr $(JOBS) + 4)
+# New build folders are made for Ninja, which keeps every core busy to the end of a build;
+# folders made before keep their generator.
+export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: play test build deps clean install web serve browser-test fuzz
+.PHONY: play check test build deps clean install web serve browser-test fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -19,11 +29,27 @@ build: deps
 play: build
 	cd $(BUILD) && ./manafall $(ARGS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMANAFALL_SANITIZE=ON
+# The release build with warnings as errors, and the layout of the sources.
+define strict_build
+cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_WERROR=$(WERROR)
+cmake --build $(BUILD) -j $(JOBS)
+./scripts/check-format.sh
+endef
+
+# While changing code: the build and the fast tests, with only the packages they need.
+check:
+	@./scripts/install-deps.sh check
+	$(strict_build)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE '$(SLOW_TESTS)'
+
+# Before pushing, as CI does: every test, also under ASan + UBSan, the fuzzers and the page.
+test: deps
+	$(strict_build)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMANAFALL_SANITIZE=ON \
+		-DMANAFALL_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 	./scripts/fuzz.sh $(TEST_FUZZ_SECONDS) $(JOBS)
 	$(MAKE) browser-test
 

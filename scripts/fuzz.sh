@@ -12,6 +12,11 @@ targets="records explorer pages keys config sheet tiled"
 cmake --build build-fuzz -j "$jobs" --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 mkdir -p build-fuzz/findings
 rm -f build-fuzz/*.failed
+# The files the targets write go here, not to /tmp.
+rm -rf build-fuzz/tmp
+mkdir -p build-fuzz/tmp
+TMPDIR=$PWD/build-fuzz/tmp
+export TMPDIR
 
 run_one() {
     t=$1

@@ -1,12 +1,23 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Manafall needs, when any is missing.
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
+# Usage: scripts/install-deps.sh [check]
+#   check: only what the build, the fast tests and the format check need (make check)
+#   (none): everything, also for the window tests, fuzzing and the web page (make test)
 set -eu
 
-packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev nlohmann-json3-dev
-libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
-xvfb xauth xdotool time
-emscripten chromium clang libclang-rt-14-dev"
+check_packages="cmake ninja-build make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev
+nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev git clang-format"
+# The window tests, the fuzz targets and the web page.
+test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev"
+case "${1:-}" in
+    check) packages=$check_packages ;;
+    "") packages="$check_packages $test_packages" ;;
+    *)
+        echo "usage: scripts/install-deps.sh [check]" >&2
+        exit 2
+        ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -11,10 +11,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :97 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes a free display and writes its number once it is ready.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
-    export DISPLAY=:97
-    sleep 1
+    i=0
+    until [ -s "$work/display" ]; do
+        if [ $i -ge 600 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+            echo "measure-window: Xvfb gave no display number" >&2
+            exit 1
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    export DISPLAY=":$(cat "$work/display")"
 fi
 
 # The CPU ticks (user + system, every thread) of a process.

@@ -293,12 +293,14 @@ TEST(Typematic, AKeyHeldForASecondRepeatsAsOnThePc) {
 
 TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
     const std::string dir = test_dir("signal");
-    // A long run, ended by SIGTERM after a moment.
+    // A long run, ended by SIGTERM once it is under way (its snapshot at 10 s is written).
     const RunResult run = run_command(
         "cd '" + dir +
         "' && { '" MANAFALL_BINARY
-        "' --headless --max-ms 999999999 --trace sig.txt --snapshot end.raw --keys enter & "
-        "pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; }");
+        "' --headless --max-ms 999999999 --trace sig.txt --snapshot end.raw --keys enter "
+        "--snapshot-at 10000:running.raw & pid=$!; i=0; "
+        "until [ -e running.raw ] || [ $i -ge 600 ] || ! kill -0 $pid; do "
+        "sleep 0.05; i=$((i + 1)); done; kill -TERM $pid; wait $pid; }");
     EXPECT_EQ(run.status, 143) << run.output;
     const std::string trace = read_text(dir + "/sig.txt");
     ASSERT_FALSE(trace.empty());

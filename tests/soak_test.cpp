@@ -1,6 +1,7 @@
 // Long runs, headless: a virtual day of the title menu (the idle cycle turns over, the story
-// comes again and again) and a virtual hour of walking the map from a key file. Memory stays
-// flat, the sanitizer build finds nothing, and the same options give the same run.
+// comes again and again) and a virtual hour of walking the map from a key file (ten minutes in
+// the sanitizer build). Memory stays flat, the sanitizer build finds nothing, and the same
+// options give the same run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,6 +25,14 @@ Peak run_measured(const std::string& dir, const std::string& arguments) {
     return {run.status, at == std::string::npos ? -1 : std::stol(run.output.substr(at + 5))};
 }
 
+// The sanitizer build runs the game some forty times slower: it walks ten virtual minutes
+// (2500 moves, the same ground several times over), the release build the whole hour.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int walk_minutes = 10;
+#else
+constexpr int walk_minutes = 60;
+#endif
+
 }  // namespace
 
 TEST(Soak, ADayOfTheMenuInFlatMemory) {
@@ -46,23 +55,25 @@ TEST(Soak, ADayOfTheMenuInFlatMemory) {
 
 TEST(Soak, AnHourOfWalkingFromAKeyFileGivesTheSameRunTwice) {
     const std::string dir = test_dir("soak_walk");
-    // Explorer from 3 s, then a move every 240 ms for an hour: 15000 moves round a square, so
-    // the player comes back and walks the same ground again.
+    // Explorer from 3 s, then a move every 240 ms: 250 moves a minute round a square, so the
+    // player comes back and walks the same ground again.
+    const int moves = 250 * walk_minutes;
     {
         std::ofstream keys(dir + "/walk.keys");
-        keys << "# an hour of walking\n@100:x,@3000:enter\n";
+        keys << "# " << walk_minutes << " minutes of walking\n@100:x,@3000:enter\n";
         const char* round[] = {"up", "right", "down", "left"};
-        for (int move = 0; move < 15000; ++move)
+        for (int move = 0; move < moves; ++move)
             keys << "@" << 3240 + 240 * move << ":" << round[(move / 5) % 4] << "\n";
     }
-    const std::string game = "--headless --keys-file walk.keys --max-ms 3610000 ";
+    const std::string end_ms = std::to_string(walk_minutes * 60000 + 10000);
+    const std::string game = "--headless --keys-file walk.keys --max-ms " + end_ms + " ";
     const Peak first = run_measured(dir, game + "--trace a.txt --snapshot a.raw");
     const Peak second = run_measured(dir, game + "--trace b.txt --snapshot b.raw");
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
     const std::string trace = read_text(dir + "/a.txt");
-    EXPECT_TRUE(trace.ends_with("3610000000 exit 0\n"));
-    EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 15000 * 11);  // every frame is there
+    EXPECT_TRUE(trace.ends_with(end_ms + "000 exit 0\n"));
+    EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), moves * 11);  // every frame is there
     EXPECT_TRUE(trace == read_text(dir + "/b.txt"));
     EXPECT_EQ(read_file(dir + "/a.raw"), read_file(dir + "/b.raw"));
     RecordProperty("peak_kb", std::to_string(first.peak_kb));

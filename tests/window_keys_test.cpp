@@ -3,56 +3,85 @@
 // replays headless to the same trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "host/keys/keys.h"
 #include "tests/support/files.h"
 
 namespace {
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY, on the
-// first free display from `first` on (tests that run at once start from different ones).
-std::string with_own_display(const std::string& dir, int first) {
-    return "cd '" + dir + "' || exit 9; Xvfb :" + std::to_string(first) +
-           " -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display "
-           "2>/dev/null & xvfb=$!; "
-           "for i in $(seq 50); do [ -s display ] && break; sleep 0.1; done; "
+// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY. Given no
+// display number, Xvfb takes a free one and writes it to fd 3, so runs at the same time (other
+// tests, other clones) never share a server; the server goes when the script ends.
+std::string with_own_display(const std::string& dir) {
+    return "cd '" + dir +
+           "' || exit 9; "
+           "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display 2>xvfb.log & "
+           "xvfb=$!; trap 'kill $xvfb 2>/dev/null' EXIT; "
+           "i=0; until [ -s display ]; do "
+           "if [ $i -ge 600 ] || ! kill -0 $xvfb 2>/dev/null; then "
+           "echo 'Xvfb gave no display number:'; cat xvfb.log; exit 9; fi; "
+           "sleep 0.1; i=$((i + 1)); done; "
            "export DISPLAY=:$(cat display); ";
 }
 
-const std::string game = "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
-                         "/tests/lsan.supp' XDG_CONFIG_HOME=. '" MANAFALL_BINARY "'";
+// The game's command, stopped if it outlives any sensible run.
+const std::string game =
+    "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
+    "/tests/lsan.supp' XDG_CONFIG_HOME=. timeout -k 5 120 '" MANAFALL_BINARY "'";
+
+// Waits for the game ($game) to write a --snapshot-at file: its window is up and the run is
+// under way, so the keys typed now reach it and the outputs it ends with are open.
+std::string wait_for(const std::string& file) {
+    return "marker=" + file +
+           "; i=0; until [ -e $marker ]; do "
+           "if [ $i -ge 600 ] || ! kill -0 $game 2>/dev/null; then "
+           "echo \"the game wrote no $marker within 60 s\"; break; fi; "
+           "sleep 0.1; i=$((i + 1)); done; ";
+}
+
+std::vector<uint64_t> times_of(const KeyFile& keys, int16_t code) {
+    std::vector<uint64_t> ms;
+    for (const TimedKey& k : keys.keys)
+        if (key_code(k.key) == code) ms.push_back(k.at_us / 1000);
+    return ms;
+}
 
 }  // namespace
 
 TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
     const std::string dir = test_dir("window_keys");
-    // Intro skipped with Esc, Alt+Enter twice (fullscreen and back: never Enter for the game),
-    // Enter opens the explorer, Right held for a second, keypad Down (NumLock off), k, Enter.
-    const std::string script =
-        with_own_display(dir, 30) + game +
-        " --record-keys s.keys --trace window.txt & game=$!; sleep 1.5; "
-        "xdotool key Escape; sleep 0.5; xdotool key alt+Return; sleep 0.5; "
-        "xdotool key alt+Return; sleep 0.5; xdotool key Return; sleep 1.5; "
-        "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1; "
-        "xdotool key KP_Down; sleep 0.4; xdotool key k; sleep 1; xdotool key Return; "
-        "wait $game; status=$?; kill $xvfb; exit $status";
+    // Esc cuts the intro short; Alt+Enter twice (fullscreen and back: never Enter for the game);
+    // Enter opens the explorer; Right held for a second; keypad Down (NumLock off), k, Enter.
+    // The game takes them from its key buffer in order, however early they come.
+    const std::string script = with_own_display(dir) + game +
+                               " --record-keys s.keys --trace window.txt "
+                               "--snapshot-at 0:started.raw & game=$!; " +
+                               wait_for("started.raw") +
+                               "xdotool key Escape Return; xdotool key alt+Return; "
+                               "xdotool key alt+Return; xdotool keydown Right; sleep 1; "
+                               "xdotool keyup Right; xdotool key KP_Down k Return; wait $game";
     const RunResult window = run_command(script);
     ASSERT_EQ(window.status, 1) << window.output;
-    const std::string keys = read_text(dir + "/s.keys");
-    // One press and about six repeats (500 ms, then 10.9 a second), not the desktop's 25.
-    const std::size_t rights = count(keys, "right");
-    EXPECT_GE(rights, 6u) << keys;
-    EXPECT_LE(rights, 9u) << keys;
-    EXPECT_EQ(count(keys, "down"), 1u) << keys;
-    EXPECT_EQ(count(keys, "enter"), 2u) << keys;  // Alt+Enter never reached the game
-    EXPECT_EQ(count(keys, ":k,"), 1u) << keys;
+    KeyFile keys;
+    ASSERT_EQ(read_key_file(dir + "/s.keys", keys), "");
+    const std::string text = read_text(dir + "/s.keys");
+    // One press, the first repeat 500 ms later, then 10.9 a second: the PC's pace, not the
+    // desktop's (Xvfb's own repeat would come 25 times a second).
+    const std::vector<uint64_t> rights = times_of(keys, key_right);
+    ASSERT_GE(rights.size(), 3u) << text;
+    EXPECT_EQ(rights[1] - rights[0], 500u) << text;
+    for (std::size_t i = 2; i < rights.size(); ++i)
+        EXPECT_TRUE(rights[i] - rights[i - 1] == 91 || rights[i] - rights[i - 1] == 92)
+            << "repeat " << i << ": " << text;
+    EXPECT_EQ(times_of(keys, key_down).size(), 1u) << text;
+    EXPECT_EQ(times_of(keys, key_enter).size(), 2u) << text;  // Alt+Enter never reached the game
+    EXPECT_EQ(std::count_if(keys.keys.begin(), keys.keys.end(),
+                            [](const TimedKey& k) { return k.key.character == 'k'; }),
+              1)
+        << text;
     const RunResult replay = run_manafall(dir, "--headless --keys-file s.keys --trace replay.txt");
     ASSERT_EQ(replay.status, 1) << replay.output;
     EXPECT_EQ(read_text(dir + "/replay.txt"), read_text(dir + "/window.txt"));
@@ -60,10 +89,12 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
 
 TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
     const std::string dir = test_dir("window_lost");
-    // The X server is killed under the running game.
-    const RunResult run = run_command("{ " + with_own_display(dir, 60) + game +
-                                      " --trace t.txt --snapshot end.raw & game=$!; sleep 1.5; "
-                                      "kill $xvfb; wait $game; }");
+    // The X server is killed under the running game, past its first second (the snapshot at
+    // 1.1 s is written at the start of the wait that reaches it).
+    const RunResult run =
+        run_command("{ " + with_own_display(dir) + game +
+                    " --trace t.txt --snapshot end.raw --snapshot-at 1100:running.raw & game=$!; " +
+                    wait_for("running.raw") + "kill $xvfb; wait $game; }");
     EXPECT_EQ(run.status, 5) << run.output;
     EXPECT_NE(run.output.find("display was lost"), std::string::npos) << run.output;
     EXPECT_TRUE(read_text(dir + "/t.txt").ends_with(" exit 5\n"));

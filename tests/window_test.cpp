@@ -59,10 +59,11 @@ TEST(WindowHost, WithoutADisplayItSaysSoInOneLine) {
 
 TEST(WindowHost, ARecordedSessionReplaysHeadlessToTheSameTrace) {
     const std::string dir = test_dir("window_replay");
-    // Skip the intro, open the explorer, walk, and leave it; typed for the player in the window.
+    // Skip the intro, open the explorer, walk, and leave it; typed for the player in the window,
+    // ahead of the game, which takes them from its key buffer as it gets to them.
     const RunResult window =
         run_manafall(dir,
-                     "--keys @300:esc,@1200:enter,@2000:down,down,right,@4000:K,@4500:enter "
+                     "--keys @100:esc,@200:enter,@300:down,down,right,@400:K,@500:enter "
                      "--record-keys session.keys --trace window.txt",
                      offscreen);
     ASSERT_EQ(window.status, 1) << window.output;
@@ -78,11 +79,15 @@ TEST(WindowHost, ARecordedSessionReplaysHeadlessToTheSameTrace) {
 
 TEST(WindowHost, ClosingOrASignalEndsTheRunWithItsOutputsAndAReplayableStop) {
     const std::string dir = test_dir("window_signal");
+    // The signal comes once the run is past its first second, the Esc taken (the snapshot at
+    // 1.1 s is written at the start of the wait that reaches it).
     const RunResult run = run_command(
         "cd '" + dir + "' && { " + offscreen +
         " '" MANAFALL_BINARY
-        "' --keys @200:esc --record-keys s.keys --record s.gif --trace t.txt --snapshot e.raw & "
-        "pid=$!; sleep 1.5; kill -INT $pid; wait $pid; }");
+        "' --keys @200:esc --record-keys s.keys --record s.gif --trace t.txt --snapshot e.raw "
+        "--snapshot-at 1100:running.raw & pid=$!; i=0; "
+        "until [ -e running.raw ] || [ $i -ge 600 ] || ! kill -0 $pid; do "
+        "sleep 0.05; i=$((i + 1)); done; kill -INT $pid; wait $pid; }");
     EXPECT_EQ(run.status, 130) << run.output;
     EXPECT_TRUE(read_text(dir + "/t.txt").ends_with(" exit 130\n"));
     EXPECT_EQ(read_file(dir + "/e.raw").size(), 65536u + 768u);

@@ -66,13 +66,20 @@ export async function servePage() {
   return serve(webDir);
 }
 
+// Pages opened with fastClock run on Playwright's clock: while a test waits on one, the page's
+// time (which paces the game) is moved on as fast as the machine allows, so virtual seconds of
+// intro or story take a moment. Other pages keep the browser's real clock, as a player's does.
+const fastClockPages = new WeakSet();
+
 // A page of its own context (no shared storage or focus), with every script error kept.
-export async function openPage(browser, url, contextOptions = {}) {
+export async function openPage(browser, url, { fastClock = false, ...contextOptions } = {}) {
   const context = await browser.newContext({
     viewport: { width: 1024, height: 768 },
     ...contextOptions,
   });
+  if (fastClock) await context.clock.install();
   const page = await context.newPage();
+  if (fastClock) fastClockPages.add(page);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => {
@@ -92,6 +99,24 @@ export async function screenshot(page, name) {
 }
 
 export const gameState = (page) => page.evaluate(() => ({ ...window.manafall }));
+
+// Resolves to fn(arg), run in the page, once it is true; rejects with a TimeoutError after
+// timeout ms, of the page's own time on a fast-clock page.
+export async function waitInPage(page, fn, arg, timeout) {
+  if (!fastClockPages.has(page))
+    return (await page.waitForFunction(fn, arg, { timeout, polling: 100 })).jsonValue();
+  const step = 250;
+  for (let waited = 0; ; waited += step) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (waited >= timeout) {
+      const error = new Error(`nothing within ${timeout} ms of the page's time`);
+      error.name = "TimeoutError";
+      throw error;
+    }
+    await page.clock.runFor(step);
+  }
+}
 
 // The canvas as 64000 colours 0xRRGGBB; throws when a pixel is not opaque.
 export async function readPicture(page) {
@@ -135,12 +160,7 @@ function shownShare({ places, colours, share }) {
 // Waits until the canvas shows at least `share` of a reference's pixels; resolves to the share.
 export async function waitForPicture(page, reference, { what, share = 1, timeout = 30000 } = {}) {
   try {
-    const handle = await page.waitForFunction(
-      shownShare,
-      { ...reference, share },
-      { timeout, polling: 100 },
-    );
-    return await handle.jsonValue();
+    return await waitInPage(page, shownShare, { ...reference, share }, timeout);
   } catch (error) {
     if (error.name !== "TimeoutError") throw error;
     const shown = await page.evaluate(shownShare, { ...reference, share: 0 });
@@ -249,5 +269,5 @@ export function nativeMenu() {
 export async function waitForMenu(page, menu, timeout = 30000) {
   await waitForPicture(page, menu, { what: "the title menu", share: 0.98, timeout });
   const { frames } = await gameState(page);
-  await page.waitForFunction((f) => window.manafall.frames > f, frames, { timeout: 5000 });
+  await waitInPage(page, (f) => window.manafall.frames > f, frames, 5000);
 }

@@ -3,6 +3,9 @@
 // own parts (focus hint, fullscreen, saved picture) do their work. Screenshots of the title,
 // the explorer and a story page go to build-web/shots/.
 //
+// The tests that wait out the whole intro, a quit run or the story run on a fast clock (see
+// openPage); the explorer and the focus tests keep the browser's real clock.
+//
 // Run: node --test tests/browser/page.test.mjs (after make web; make test runs it).
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -46,7 +49,7 @@ function buildReferences() {
 }
 
 async function startGame(page) {
-  await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
+  await h.waitInPage(page, () => window.manafall.started, null, 30000);
 }
 
 const waitForMenu = (page, timeout) => h.waitForMenu(page, ref.menu, timeout);
@@ -60,7 +63,7 @@ async function skipToMenu(page) {
 
 // Waits for the game's end and checks that the page says so and offers to start again.
 async function expectEnded(page) {
-  await page.waitForFunction(() => window.manafall.ended !== null, null, { timeout: 20000 });
+  await h.waitInPage(page, () => window.manafall.ended !== null, null, 20000);
   assert.equal((await h.gameState(page)).ended, 1);
   assert.match(await page.textContent("#status"), /The game has ended/);
   assert.ok(await page.isVisible("#restart"), "the Play again button shows");
@@ -80,7 +83,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
   });
 
   test("after the intro the quit entry ends the game, and Play again starts anew", async (t) => {
-    const { page, errors, context } = await h.openPage(browser, server.url);
+    const { page, errors, context } = await h.openPage(browser, server.url, { fastClock: true });
     await startGame(page);
     assert.equal(await page.isVisible("#touch"), false, "no touch buttons without a touch screen");
     await waitForMenu(page, 60000);
@@ -92,9 +95,12 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     await expectEnded(page);
 
     await page.click("#restart");
-    await page.waitForFunction(() => window.manafall.started && window.manafall.frames > 0, null, {
-      timeout: 30000,
-    });
+    await h.waitInPage(
+      page,
+      () => window.manafall.started && window.manafall.frames > 0,
+      null,
+      30000,
+    );
     assert.equal((await h.gameState(page)).ended, null);
     // Letters act as on the PC: M is the Right key's code, Space confirms as Enter does.
     await page.keyboard.press("Escape");
@@ -142,7 +148,10 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
   });
 
   test("on a touch screen the buttons under the picture play the game", async () => {
-    const { page, errors, context } = await h.openPage(browser, server.url, { hasTouch: true });
+    const { page, errors, context } = await h.openPage(browser, server.url, {
+      hasTouch: true,
+      fastClock: true,
+    });
     await startGame(page);
     assert.ok(await page.isVisible("#touch [data-key=enter]"));
     await waitForMenu(page, 60000);
@@ -187,7 +196,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
   });
 
   test("left alone on the title, the story is told", async (t) => {
-    const { page, errors, context } = await h.openPage(browser, server.url);
+    const { page, errors, context } = await h.openPage(browser, server.url, { fastClock: true });
     await skipToMenu(page);
     // 20001 passes of the menu, about 25 s, before the first page.
     await h.waitForPicture(page, ref.story, {

@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/config/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/manafall-fuzz-config-" + std::to_string(getpid());
+    // In $TMPDIR, which scripts/fuzz.sh points inside build-fuzz/.
+    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                              ("manafall-fuzz-config-" + std::to_string(getpid()));
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "display/display.h"
 #include "tiles/tiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/manafall-fuzz-records-" + std::to_string(getpid());
+    // In $TMPDIR, which scripts/fuzz.sh points inside build-fuzz/.
+    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                              ("manafall-fuzz-records-" + std::to_string(getpid()));
     if (size == 0) return 0;
     const uint8_t record = data[0];  // which record to ask for
     std::FILE* file = std::fopen(path.c_str(), "wb");
