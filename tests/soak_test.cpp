@@ -30,7 +30,7 @@ std::string text_of(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The sanitizer build runs the game some forty times slower: it walks ten virtual minutes
+// The sanitizer build runs the game about ten times slower: it walks ten virtual minutes
 // (2500 moves, the same ground several times over), the release build the whole hour.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int walk_minutes = 10;
