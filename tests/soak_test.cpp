@@ -25,7 +25,7 @@ Peak run_measured(const std::string& dir, const std::string& arguments) {
     return {run.status, at == std::string::npos ? -1 : std::stol(run.output.substr(at + 5))};
 }
 
-// The sanitizer build runs the game some forty times slower: it walks ten virtual minutes
+// The sanitizer build runs the game about ten times slower: it walks ten virtual minutes
 // (2500 moves, the same ground several times over), the release build the whole hour.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int walk_minutes = 10;
