@@ -24,7 +24,7 @@ ParseOutcome parse(std::vector<const char*> args, HostOptions& options, std::str
 struct NoUserConfig : ::testing::Test {
     void SetUp() override {
         if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_ = v;
-        setenv("XDG_CONFIG_HOME", test_dir("no_config").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", MANAFALL_TEST_TMP "/no-user-config-folder", 1);
     }
     void TearDown() override {
         if (saved_)

@@ -65,10 +65,10 @@ RunResult run_command(const std::string& command) {
 
 RunResult run_manafall(const std::string& dir, const std::string& arguments,
                        const std::string& environment) {
-    // The config file of whoever runs the tests takes no part.
-    static const std::string no_config = test_dir("no_user_config");
-    return run_command("cd '" + dir + "' && XDG_CONFIG_HOME='" + no_config + "' " + environment +
-                       " '" MANAFALL_BINARY "' " + arguments);
+    // The config file of whoever runs the tests takes no part (a folder that is never made).
+    return run_command("cd '" + dir +
+                       "' && XDG_CONFIG_HOME='" MANAFALL_TEST_TMP "/no-user-config-folder' " +
+                       environment + " '" MANAFALL_BINARY "' " + arguments);
 }
 
 bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {

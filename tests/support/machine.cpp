@@ -87,8 +87,8 @@ int run_until_end(const std::function<void()>& fn) {
 }
 
 GameRun run_game() {
-    static const std::string no_data = test_dir("no_game_data");
-    set_data_folder(no_data.c_str());
+    // A folder that is never made: no test process races another over it.
+    set_data_folder(MANAFALL_TEST_TMP "/no-game-data-folder");
     GameRun run{{}, -2};
     run.lines = traced([&] { run.status = run_until_end([] { game_main(); }); });
     set_data_folder(nullptr);
