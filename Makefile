@@ -26,12 +26,20 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	cd $(BUILD) && ./manafall $(ARGS)
+# Only the game and its data tool, with only the packages they need. It shares build/ with make
+# check, which turns the tests back on: switching adds or drops only the test targets, so the
+# game is not built twice. The game's own end (status 0, or 1 when it says why) is no make error.
+play:
+	@./scripts/install-deps.sh play
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_TESTS=OFF -DMANAFALL_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ./manafall $(ARGS); s=$$?; [ $$s -le 1 ] || exit $$s
 
-# The release build with warnings as errors, and the layout of the sources.
+# The release build with the tests, warnings as errors, and the layout of the sources; the tests
+# are named since make play may have turned them off in the same folder.
 define strict_build
-cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_WERROR=$(WERROR)
+cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_WERROR=$(WERROR) \
+	-DMANAFALL_TESTS=ON -DMANAFALL_BENCH=ON
 cmake --build $(BUILD) -j $(JOBS)
 ./scripts/check-format.sh
 endef
