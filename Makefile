@@ -17,7 +17,7 @@ export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: play check test build deps clean install web serve browser-test fuzz
+.PHONY: play check test build deps clean install uninstall web serve browser-test fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -81,11 +81,27 @@ browser-test: web
 	./scripts/install-browser-test.sh
 	node --test tests/browser/serve.test.mjs tests/browser/page.test.mjs
 
-# The game, its data tool, data files, desktop entry, icon and man page under PREFIX;
+# The game, its data tool and data files, the desktop entry, icons, metainfo, man pages and
+# a sample config under PREFIX, built for release (in its own folder, tests off) and stripped;
 # DESTDIR, when set, is put before every installed path (for packaging).
 PREFIX ?= /usr/local
-install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+INSTALL_BUILD ?= build-release
+install:
+	@./scripts/install-deps.sh play
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
+		-DMANAFALL_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
+
+# Removes the files that the last make install put, as CMake listed them (without DESTDIR: give
+# the same one); the folders it made stay, since others may share them.
+uninstall:
+	@if [ ! -f $(INSTALL_BUILD)/install_manifest.txt ]; then \
+		echo "manafall: no $(INSTALL_BUILD)/install_manifest.txt, the list of what make install put" \
+			"(nothing installed from here, or make clean removed it): nothing to remove" >&2; \
+		exit 1; \
+	fi
+	sed 's|^|$(DESTDIR)|' $(INSTALL_BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) build-fuzz

@@ -1,6 +1,7 @@
 // The game as installed, or copied anywhere with its data, finds the data files wherever it
 // is started from and shows the title with its menu.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <string>
@@ -49,6 +50,29 @@ void copy_data_files(const std::string& to) {
         fs::copy_file(build_dir + "/" + name, to + "/" + name);
 }
 
+std::string text_of(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The RGBA pixels of a PNG, and its width (0 when it cannot be read).
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<png_byte> rgba;
+};
+Picture read_png(const std::string& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) return picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
 // Data files of the right sizes that draw nothing: a menu from them shows no entries.
 void blank_data_files(const std::string& to) {
     fs::create_directories(to);
@@ -83,11 +107,87 @@ TEST(Install, PutsEverythingInPlaceAndTheGameStartsFromAnyFolder) {
           "\nIcon=manafall\n", "\nTerminal=false\n", "\nCategories=Game;ArcadeGame;\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
 
+    EXPECT_NE(entry.find("\nKeywords="), std::string::npos);
+
+    // Each size is the 64 px art scaled by a whole factor, every pixel a copy of one of its
+    // pixels: 16 and 32 keep every 4th and 2nd, 48 is the 16 px one three times over.
+    const Picture art = read_png(MANAFALL_ASSETS "/icon.png");
+    ASSERT_EQ(art.width, 64u);
+    for (const unsigned size_px : {16u, 32u, 48u, 64u, 128u, 256u}) {
+        const std::string size = std::to_string(size_px);
+        const Picture picture =
+            read_png(prefix + "/share/icons/hicolor/" + size + "x" + size + "/apps/manafall.png");
+        ASSERT_EQ(picture.width, size_px) << size;
+        ASSERT_EQ(picture.height, size_px) << size;
+        for (unsigned y = 0; y < size_px; ++y)
+            for (unsigned x = 0; x < size_px; ++x) {
+                // 48 px: every 3 pixels one of the 16 px one, which is every 4th of the art.
+                const unsigned fx = size_px == 48 ? x / 3 * 4 : x * 64 / size_px;
+                const unsigned fy = size_px == 48 ? y / 3 * 4 : y * 64 / size_px;
+                for (unsigned c = 0; c < 4; ++c)
+                    ASSERT_EQ(picture.rgba[(y * size_px + x) * 4 + c],
+                              art.rgba[(fy * 64 + fx) * 4 + c])
+                        << size << " px at " << x << "," << y;
+            }
+    }
+
+    // One version everywhere: the program's, in its man pages and its metainfo.
+    const RunResult version = run_command("'" + prefix + "/bin/manafall' --version");
+    ASSERT_EQ(version.output.rfind("manafall ", 0), 0u) << version.output;
+    const std::string number = version.output.substr(9, version.output.find('\n') - 9);
+    const std::string metainfo =
+        prefix + "/share/metainfo/io.github.manafall.manafall.metainfo.xml";
+    const struct {
+        std::string file, text;
+    } papers[] = {
+        {"share/man/man6/manafall.6", "\"Manafall " + number + "\""},
+        {"share/man/man1/manafall-data.1", "\"Manafall " + number + "\""},
+        {"share/metainfo/io.github.manafall.manafall.metainfo.xml",
+         "<release version=\"" + number + "\""},
+        {"share/doc/manafall/LICENSE", "MIT License"},
+        {"share/doc/manafall/CHANGELOG.md", "## [" + number + "]"},
+    };
+    for (const auto& paper : papers)
+        EXPECT_NE(text_of(prefix + "/" + paper.file).find(paper.text), std::string::npos)
+            << paper.file << " lacks " << paper.text;
+    // The checkers of the desktop entry and the metainfo find nothing to say.
+    for (const std::string& check :
+         {"desktop-file-validate '" + prefix + "/share/applications/manafall.desktop'",
+          "appstreamcli validate --no-net --pedantic '" + metainfo + "'"}) {
+        const RunResult checked = run_command(check);
+        EXPECT_EQ(checked.status, 0) << check << "\n" << checked.output;
+        EXPECT_EQ(checked.output.find(": "), std::string::npos) << check << "\n" << checked.output;
+    }
+    // The sample config names every option of --help, commented with its value.
+    const std::string sample = text_of(prefix + "/share/doc/manafall/manafall.conf.sample");
+    const std::string help = run_command("'" + prefix + "/bin/manafall' --help").output;
+    int options = 0;
+    for (std::size_t at = help.find("\n  --"); at != std::string::npos;
+         at = help.find("\n  --", at + 1)) {
+        const std::string name = help.substr(at + 5, help.find_first_of(" \n", at + 5) - at - 5);
+        if (name == "help" || name == "version" || name == "config") continue;
+        ++options;
+        EXPECT_NE(sample.find("\n# " + name + " = "), std::string::npos) << name;
+    }
+    EXPECT_GE(options, 14);
+
     const std::string snapshot = root + "/title.raw";
     const RunResult run = run_title(prefix + "/bin/manafall", "/", snapshot);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "manafall: game data from " + prefix + "/share/manafall\n");
     EXPECT_TRUE(menu_shown(read_file(snapshot), read_file(build_dir + "/menu.dat")));
+
+    // make uninstall takes away every file that the install put, and nothing else.
+    const std::string kept = prefix + "/share/manafall/notes.txt";
+    write_file(kept, std::vector<uint8_t>{'x'});
+    const RunResult uninstall =
+        run_command("make -s -C '" MANAFALL_SOURCE_DIR "' uninstall INSTALL_BUILD='" + build_dir +
+                    "' DESTDIR='" + root + "'");
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    std::vector<std::string> left;
+    for (const auto& file : fs::recursive_directory_iterator(prefix))
+        if (!file.is_directory()) left.push_back(file.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{kept});
 }
 
 TEST(Install, CopiedGameFindsItsDataInTheFirstPlaceThatHoldsMenuDat) {
