@@ -25,8 +25,8 @@ const char* const keys_help =
     "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
     "  Start is Enter, B is Esc)\n"
     "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
-    "unusable command line, config file or output path; 3 no window; 4 an output failed\n"
-    "while written; 5 the display went away;\n"
+    "unusable command line, config file, --data folder or output path; 3 no window; 4 an\n"
+    "output failed while written; 5 the display went away;\n"
     "128+N ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n";
 
 std::string parse_snapshot_at(const std::string& text, SnapshotRequest& request) {
