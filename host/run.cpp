@@ -56,6 +56,11 @@ void warn_late_snapshots(const HostOptions& options) {
 int run_host(HostOptions chosen) {
     // From here on a signal ends the run in order, and a pipe's open waits only until one.
     install_ending_signals();
+    if (!chosen.data_dir.empty())
+        if (std::string error = refuse_data_dir(chosen.data_dir); !error.empty()) {
+            std::fprintf(stderr, "manafall: %s\n", error.c_str());
+            return 2;
+        }
     std::vector<std::string> notes;
     const std::string data_dir = find_data_dir(chosen.data_dir, notes);
     if (std::string error = check_outputs(run_outputs(chosen), run_inputs(chosen, data_dir));

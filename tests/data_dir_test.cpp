@@ -159,6 +159,43 @@ TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
     }
 }
 
+TEST_F(DataFolder, AGivenFolderWithoutGameDataIsRefused) {
+    const std::string dir = test_dir("data_refused");
+    write_file(dir + "/file", {1});
+    fs::create_directory(dir + "/empty");
+    fs::create_directory(dir + "/some");
+    write_file(dir + "/some/maps.dat", {1});
+    fs::create_directory(dir + "/dirs");
+    fs::create_directory(dir + "/dirs/menu.dat");
+    const struct {
+        std::string given;
+        std::string says;  // empty: the folder is used
+    } cases[] = {
+        {dir + "/none", "no such folder"},
+        {dir + "/file", "is not a folder"},
+        {dir + "/file/x", "no such folder"},
+        {dir + "/empty", "holds none of menu.dat, tile.dat, maps.dat"},
+        {dir + "/dirs", "holds none of menu.dat, tile.dat, maps.dat"},
+        {dir + "/some", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refuse_data_dir(c.given),
+                  c.says.empty() ? "" : "--data " + c.given + ": " + c.says)
+            << c.given;
+    // The game does not start: one line and status 2, from the config file as well.
+    const RunResult run = run_manafall(dir, "--data empty --headless --max-ms 100");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.output, "manafall: --data empty: holds none of menu.dat, tile.dat, maps.dat\n");
+    write_text(dir + "/m.conf", "data = none\n");
+    const RunResult config = run_manafall(dir, "--config m.conf --headless --max-ms 100");
+    EXPECT_EQ(config.status, 2) << config.output;
+    EXPECT_EQ(config.output, "manafall: --data none: no such folder\n");
+    // A folder with some of the files runs, with a note for each missing one.
+    const RunResult some = run_manafall(dir, "--data some --headless --max-ms 100");
+    EXPECT_EQ(some.status, 0) << some.output;
+    EXPECT_NE(some.output.find("no menu.dat in some"), std::string::npos) << some.output;
+}
+
 TEST(GameIcon, IsTheIconFileWithTransparency) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;

@@ -263,6 +263,94 @@ TEST_F(NoUserConfig, OnlyARegularConfigFileIsReadAndABadDefaultIsLeftOut) {
         << typo.output;
 }
 
+TEST_F(NoUserConfig, PrintedConfigReadsBackToTheSameSettings) {
+    const std::string dir = test_dir("print_config");
+    const std::string given = dir + "/given.conf", keys = dir + "/k.keys",
+                      printed = dir + "/printed.conf";
+    write_text(given, "headless = yes\nkeys = @100:#5\nkeys = 'a'\nsnapshot-at = 7:a.png\n");
+    write_text(keys, "# clock 5\n# max-ms 900\n@10:esc\nright\n");
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        {"--headless",
+         "--keys",
+         "@5:x,a",
+         "--keys",
+         "enter",
+         "--max-ms",
+         "70",
+         "--snapshot-at",
+         "9:b b.png",
+         "--snapshot-at",
+         "3:a.raw",
+         "--clock",
+         "77",
+         "--scale",
+         "2",
+         "--trace",
+         "-",
+         "--aspect",
+         "square",
+         "--fullscreen",
+         "--data",
+         " d d ",
+         "--record",
+         "r.gif",
+         "--record-keys",
+         "'k'",
+         "--snapshot",
+         "\"s\""},
+        {"--config", given.c_str(), "--max-ms", "5", "--keys", "up"},
+        {"--keys-file", keys.c_str(), "--keys", "@1:#35", "--clock", "8"},
+        {"--headless", "--headless"},
+    };
+    for (const auto& args : cases) {
+        HostOptions want, got, ignored;
+        std::string message;
+        ASSERT_EQ(parse(args, want, message), ParseOutcome::run) << message;
+        std::vector<const char*> printing = args;
+        printing.push_back("--print-config");
+        ASSERT_EQ(parse(printing, ignored, message), ParseOutcome::done) << message;
+        write_text(printed, message);
+        ASSERT_EQ(parse({"--config", printed.c_str()}, got, message), ParseOutcome::run)
+            << message << read_text(printed);
+        const std::string text = read_text(printed);
+        EXPECT_EQ(got.headless, want.headless) << text;
+        EXPECT_TRUE(same_keys(got.keys, want.keys)) << text;
+        EXPECT_EQ(got.keys_file, want.keys_file) << text;
+        EXPECT_EQ(got.max_ms, want.max_ms) << text;
+        EXPECT_EQ(got.trace_path, want.trace_path) << text;
+        ASSERT_EQ(got.snapshots_at.size(), want.snapshots_at.size()) << text;
+        for (std::size_t i = 0; i < got.snapshots_at.size(); ++i) {
+            EXPECT_EQ(got.snapshots_at[i].at_us, want.snapshots_at[i].at_us) << text;
+            EXPECT_EQ(got.snapshots_at[i].path, want.snapshots_at[i].path) << text;
+        }
+        EXPECT_EQ(got.end_snapshot, want.end_snapshot) << text;
+        EXPECT_EQ(got.clock_seconds, want.clock_seconds) << text;
+        EXPECT_EQ(got.scale, want.scale) << text;
+        EXPECT_EQ(got.aspect, want.aspect) << text;
+        EXPECT_EQ(got.fullscreen, want.fullscreen) << text;
+        EXPECT_EQ(got.data_dir, want.data_dir) << text;
+        EXPECT_EQ(got.record_gif, want.record_gif) << text;
+        EXPECT_EQ(got.record_keys, want.record_keys) << text;
+    }
+    // Every option is there, those at their default commented out; the command line's own
+    // options are not.
+    HostOptions options;
+    std::string text;
+    ASSERT_EQ(parse({"--max-ms", "5", "--print-config"}, options, text), ParseOutcome::done);
+    EXPECT_NE(text.find("\nmax-ms = 5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("# clock = 0  (headless; the window: the real clock)\n"), std::string::npos)
+        << text;
+    for (const char* name : {"headless", "keys", "keys-file", "trace", "snapshot-at", "snapshot",
+                             "record", "record-keys", "data", "scale", "aspect", "fullscreen"})
+        EXPECT_NE(("\n" + text).find(std::string("\n# ") + name + " ="), std::string::npos) << name;
+    for (const char* name : {"config", "help", "version", "print-config"})
+        EXPECT_EQ(text.find(std::string(name) + " ="), std::string::npos) << name;
+    // A value no config line can hold is refused, not printed wrong.
+    EXPECT_EQ(parse({"--trace", "a\nb", "--print-config"}, options, text), ParseOutcome::error);
+    EXPECT_NE(text.find("holds a control character"), std::string::npos) << text;
+}
+
 TEST(Typematic, AKeyHeldForASecondRepeatsAsOnThePc) {
     // Down at 1000 ms, up at 2000 ms: repeats at 1500 ms and then every 1/10.9 s.
     Typematic typematic;
@@ -333,7 +421,7 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
 }
 
 TEST(OutputFaults, HelpOrVersionThatCannotBeWrittenIsNoSuccess) {
-    for (const char* option : {"--help", "--version"}) {
+    for (const char* option : {"--help", "--version", "--print-config"}) {
         const RunResult run =
             run_command(std::string("{ '" MANAFALL_BINARY "' ") + option + " > /dev/full; }");
         EXPECT_EQ(run.status, 4) << option << ": " << run.output;

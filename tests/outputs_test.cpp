@@ -113,7 +113,9 @@ TEST(Outputs, TheSameFileTwiceIsRefusedBeforeTheRunNamingBoth) {
          "c.conf"},
         {"mkdir d && cp \"$DATA\"/menu.dat d/", "--data d --snapshot d/menu.dat",
          "--snapshot d/menu.dat", "d/menu.dat"},
-        {"mkdir d", "--data d --snapshot d/maps.dat", "--snapshot d/maps.dat", "d/maps.dat"},
+        // A data file missing from the folder is still an input: the game would read it.
+        {"mkdir d && cp \"$DATA\"/menu.dat d/", "--data d --snapshot d/maps.dat",
+         "--snapshot d/maps.dat", "d/maps.dat"},
     };
     for (const Case& c : cases) {
         const std::string dir = test_dir("outputs_same");

@@ -70,3 +70,6 @@ ConfigRead read_config_file(const std::string& path, std::vector<ConfigSetting>&
 // binary's folder; else the current folder. notes gets one line (without newline) naming the
 // folder when it is not the current one, and one line for each data file missing there.
 std::string find_data_dir(const std::string& given, std::vector<std::string>& notes);
+// Why a folder given with --data cannot be the data folder (it is not there, is no folder,
+// or holds none of the three files), in one line naming it; empty when it can.
+std::string refuse_data_dir(const std::string& given);

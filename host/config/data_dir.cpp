@@ -32,6 +32,21 @@ bool is_current_folder(const std::string& folder) {
 
 }  // namespace
 
+std::string refuse_data_dir(const std::string& given) {
+    std::error_code error;
+    const fs::file_status status = fs::status(given, error);
+    const std::string at = "--data " + given + ": ";
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+        return at + error.message();
+    if (!fs::exists(status)) return at + "no such folder";
+    if (!fs::is_directory(status)) return at + "is not a folder";
+    // A mistyped folder would otherwise start an empty game.
+    for (const char* name : {"menu.dat", "tile.dat", "maps.dat"})
+        if (holds(given, name)) return {};
+    return at + "holds none of menu.dat, tile.dat, maps.dat";
+}
+
 // Returns --data as given, the absolute folder where the files were found beside the binary,
 // or "." for the current folder.
 std::string find_data_dir(const std::string& given, std::vector<std::string>& notes) {

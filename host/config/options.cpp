@@ -25,8 +25,8 @@ const char* const keys_help =
     "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
     "  Start is Enter, B is Esc)\n"
     "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
-    "unusable command line, config file or output path; 3 no window; 4 an output failed\n"
-    "while written; 5 the display went away;\n"
+    "unusable command line, config file, --data folder or output path; 3 no window; 4 an\n"
+    "output failed while written; 5 the display went away;\n"
     "128+N ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n";
 
 std::string parse_snapshot_at(const std::string& text, SnapshotRequest& request) {
@@ -123,6 +123,51 @@ std::string read_config(CLI::App& app, const std::string& path, bool given, Conf
     return {};
 }
 
+// A value as the config file reader takes it back: quoted when trimming or unquoting would
+// change it. Returns false for a control character, which no config line can hold.
+bool config_value(const std::string& value, std::string& line) {
+    if (std::any_of(value.begin(), value.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 32 && c != '\t') || u == 127;
+        }))
+        return false;
+    const bool quote = value.empty() || value.front() == ' ' || value.front() == '\t' ||
+                       value.back() == ' ' || value.back() == '\t' || value.front() == '"' ||
+                       value.front() == '\'';
+    line += quote ? '"' + value + '"' : value;
+    return true;
+}
+
+// The settings as a config file: each option given (on the command line or in the config
+// file) as its lines, each other one commented out with its default. Returns an error
+// message, or empty.
+std::string config_text(const CLI::App& app, const std::map<std::string, const char*>& defaults,
+                        std::string& text) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (!option->get_configurable() || option->get_lnames().empty()) continue;
+        const std::string name = option->get_lnames().front();
+        if (option->count() == 0) {
+            const auto found = defaults.find(name);
+            text += "# " + name + " =";
+            if (found != defaults.end()) text += std::string(" ") + found->second;
+            text += '\n';
+            continue;
+        }
+        std::vector<std::string> values = option->results();
+        // Only the last of a flag given twice counts.
+        if (option->get_multi_option_policy() != CLI::MultiOptionPolicy::TakeAll)
+            values.erase(values.begin(), values.end() - 1);
+        for (const std::string& value : values) {
+            std::string line = name + " = ";
+            if (!config_value(value, line))
+                return "--print-config: the value " + in_quotes(value) + " of --" + name +
+                       " holds a control character, which a config file cannot";
+            text += line + '\n';
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string default_config_path() {
@@ -197,6 +242,30 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "(default 4:3)")
         ->type_name("4:3|square");
     app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
+    // What --print-config shows for an option left at its default.
+    const std::map<std::string, const char*> defaults = {
+        {"headless", "false"},
+        {"keys", "  (none)"},
+        {"keys-file", "  (none)"},
+        {"max-ms", "600000  (headless; the window has none)"},
+        {"trace", "  (none)"},
+        {"snapshot-at", "  (none)"},
+        {"snapshot", "  (none)"},
+        {"record", "  (none)"},
+        {"record-keys", "  (none)"},
+        {"clock", "0  (headless; the window: the real clock)"},
+        {"data",
+         "  (the current folder if it holds menu.dat, else beside the program, else "
+         "../share/manafall)"},
+        {"scale", "  (the largest that fits the desktop)"},
+        {"aspect", "4:3"},
+        {"fullscreen", "false"},
+    };
+    bool print_config = false;
+    app.add_flag("--print-config", print_config,
+                 "print the settings (command line and config file) as a config file, every "
+                 "option left at its default commented out, and exit")
+        ->configurable(false);
     std::string config;
     app.add_option("--config", config,
                    "read options from FILE, one `name = value` a line (a missing default file "
@@ -218,7 +287,6 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
     }
     options.config_file =
         app.count("--config") ? app["--config"]->as<std::string>() : default_config_path();
-    options.keys_file = keys_file;
     auto fail = [&](std::string text) {
         message = std::move(text);
         return ParseOutcome::error;
@@ -230,6 +298,8 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
     if (std::string error = read_config(app, config_path, config_given, config_lines, note);
         !error.empty())
         return fail(error);
+    // Set after the config file, which may name it: no output may replace it either way.
+    options.keys_file = keys_file;
     // A value that came from the config file is refused with the lines it came from.
     const auto at = [&](const std::string& option) {
         const auto found = config_lines.find(option);
@@ -291,6 +361,13 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
     }
     std::stable_sort(options.snapshots_at.begin(), options.snapshots_at.end(),
                      [](const auto& a, const auto& b) { return a.at_us < b.at_us; });
+    if (print_config) {
+        std::string text;
+        if (std::string error = config_text(app, defaults, text); !error.empty())
+            return fail(error);
+        message = text;
+        return ParseOutcome::done;
+    }
     message = note;
     return ParseOutcome::run;
 }
