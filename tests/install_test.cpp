@@ -158,14 +158,16 @@ TEST(Install, PutsEverythingInPlaceAndTheGameStartsFromAnyFolder) {
         EXPECT_EQ(checked.status, 0) << check << "\n" << checked.output;
         EXPECT_EQ(checked.output.find(": "), std::string::npos) << check << "\n" << checked.output;
     }
-    // The sample config names every option of --help, commented with its value.
+    // The sample config names every option of --help that a config file takes, commented with
+    // its value.
     const std::string sample = text_of(prefix + "/share/doc/manafall/manafall.conf.sample");
     const std::string help = run_command("'" + prefix + "/bin/manafall' --help").output;
     int options = 0;
     for (std::size_t at = help.find("\n  --"); at != std::string::npos;
          at = help.find("\n  --", at + 1)) {
         const std::string name = help.substr(at + 5, help.find_first_of(" \n", at + 5) - at - 5);
-        if (name == "help" || name == "version" || name == "config") continue;
+        if (name == "help" || name == "version" || name == "config" || name == "print-config")
+            continue;
         ++options;
         EXPECT_NE(sample.find("\n# " + name + " = "), std::string::npos) << name;
     }
