@@ -22,7 +22,7 @@ namespace {
 
 constexpr int width = 320, height = 200;
 constexpr uint32_t longest_delay_cs = 65535;  // what a frame's delay field holds
-constexpr uint64_t shortest_delay_cs = 2;      // browsers slow anything shorter to 10 cs
+constexpr uint64_t shortest_delay_cs = 2;     // browsers slow anything shorter to 10 cs
 
 uint64_t centiseconds(uint64_t t_us) {
     return t_us / 10000;
