@@ -61,6 +61,10 @@ std::vector<PlayedFrame> play(const std::string& path) {
         const GifImageDesc& d = image.ImageDesc;
         GraphicsControlBlock control{};
         EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK) << "frame " << i;
+        // Browsers play anything shorter at 10 cs, a run several times too slow.
+        if (gif->ImageCount > 1) {
+            EXPECT_GE(control.DelayTime, 2) << "frame " << i;
+        }
         EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << i;
         EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "frame " << i;
         if (!d.ColorMap || d.ColorMap->ColorCount != 256 || d.Left < 0 || d.Top < 0 ||
@@ -145,8 +149,9 @@ TEST_F(GifRecording, FramesAreThePicturesShownForAsLongAsTheyWereShown) {
     constexpr uint64_t end_us = 1005000;
     // The frames: the step whose picture each shows, and for how many centiseconds (the
     // centisecond ticks its picture's start and end passed).
-    const std::pair<int, int> expected[] = {{0, 2}, {2, 2}, {3, 1}, {4, 2},
-                                            {6, 1}, {7, 2}, {8, 1}, {9, 89}};
+    // Pictures that would last under 2 cs are merged with the next: the frame starts with the
+    // first and shows the last.
+    const std::pair<int, int> expected[] = {{0, 2}, {2, 2}, {4, 3}, {7, 3}, {9, 90}};
 
     GifRecorder gif;
     ASSERT_EQ(gif.open(path_), "");
@@ -174,16 +179,66 @@ TEST_F(GifRecording, FramesAreThePicturesShownForAsLongAsTheyWereShown) {
     EXPECT_EQ(total, 100);  // the run's length in whole centiseconds
 }
 
+TEST_F(GifRecording, NoFrameIsTooShortForABrowserAndTheRunKeepsItsLength) {
+    const auto r = retrace_start_us;
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> changes_us;  // picture k appears at changes_us[k]
+        uint64_t end_us;
+        std::vector<std::pair<int, int>> frames;  // the picture each shows, for how many cs
+    };
+    const Case cases[] = {
+        {"2 cs apart", {0, 20000, 40000}, 60000, {{0, 2}, {1, 2}, {2, 2}}},
+        {"one picture a retrace (the intro)",
+         {r(0), r(1), r(2), r(3), r(4), r(5)},  // the ticks: 0 1 2 4 5 7, the end 8
+         r(6),
+         {{1, 2}, {2, 2}, {4, 4}}},
+        {"a burst within one cs", {0, 1000, 2000, 3000}, 50000, {{3, 5}}},
+        {"the later picture of a merged pair", {0, 19999, 20000}, 40000, {{1, 2}, {2, 2}}},
+        {"a picture lasting a tick only", {0, 30000, 40000}, 90000, {{0, 3}, {2, 6}}},
+        {"a last picture too short gives its time to the frame before",
+         {0, 30000},
+         40000,
+         {{0, 4}}},
+        {"a last picture of no whole cs", {0, 30000}, 30001, {{0, 3}}},
+        {"the only frame may be short", {0}, 15000, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        power_on(nullptr);
+        GifRecorder gif;
+        ASSERT_EQ(gif.open(path_), "");
+        std::vector<Shown> pictures;
+        for (std::size_t k = 0; k < c.changes_us.size(); ++k) {
+            plot(static_cast<int>(k), 0, static_cast<uint8_t>(k + 1));
+            pictures.push_back(shown_now());
+            gif.frame(c.changes_us[k]);
+        }
+        ASSERT_EQ(gif.finish(c.end_us), "");
+        const std::vector<PlayedFrame> frames = play(path_);
+        ASSERT_EQ(frames.size(), c.frames.size());
+        int total = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto [picture, delay] = c.frames[i];
+            EXPECT_EQ(frames[i].delay_cs, delay) << "frame " << i;
+            EXPECT_TRUE(frames[i].shown.pixels == pictures[picture].pixels)
+                << "frame " << i << " does not show picture " << picture;
+            total += frames[i].delay_cs;
+        }
+        EXPECT_EQ(total, static_cast<int>(c.end_us / 10000));
+    }
+}
+
 TEST_F(GifRecording, PicturesHeldLongerThanAFrameCanSayGoOnInRepeats) {
     struct Case {
         uint64_t held_cs;
         std::vector<int> delays;  // of the first picture's frames, then the second's
     };
     const Case cases[] = {
-        {65535, {65535, 1}},
-        {65536, {65535, 1, 1}},
-        {70000, {65535, 4465, 1}},
-        {2 * 65535 + 5, {65535, 65535, 5, 1}},
+        {65535, {65535, 2}},
+        {65536, {65534, 2, 2}},
+        {70000, {65535, 4465, 2}},
+        {2 * 65535 + 5, {65535, 65535, 5, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held_cs);
@@ -196,7 +251,7 @@ TEST_F(GifRecording, PicturesHeldLongerThanAFrameCanSayGoOnInRepeats) {
         plot(10, 10, 13);
         const Shown second = shown_now();
         gif.frame(c.held_cs * 10000 + 3);
-        ASSERT_EQ(gif.finish((c.held_cs + 1) * 10000 + 3), "");
+        ASSERT_EQ(gif.finish((c.held_cs + 2) * 10000 + 3), "");
         const std::vector<PlayedFrame> frames = play(path_);
         ASSERT_EQ(frames.size(), c.delays.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {

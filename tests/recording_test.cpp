@@ -21,11 +21,12 @@ TEST(Recording, TheIntroAsAGifAddsUpToTheRunsTime) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         GraphicsControlBlock gcb;
         ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
-        EXPECT_GT(gcb.DelayTime, 0) << "frame " << i;
+        // Browsers play anything shorter at 10 cs.
+        EXPECT_GE(gcb.DelayTime, 2) << "frame " << i;
         if (total_cs <= 1230 && 1230 < total_cs + gcb.DelayTime) shown = &gif->SavedImages[i];
         total_cs += gcb.DelayTime;
     }
-    EXPECT_NEAR(total_cs, 1234, 1);
+    EXPECT_EQ(total_cs, 1234);
     // The intro is an animation of hundreds of pictures, not a handful.
     EXPECT_GT(gif->ImageCount, 200);
     const auto at = read_file(dir + "/at.raw");

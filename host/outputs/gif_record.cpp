@@ -1,7 +1,9 @@
 // The run as an animated GIF: each picture the display shows becomes one frame, held until
 // the next different picture. Frame delays are whole centiseconds taken from the virtual
 // clock (a frame shown from t0 to t1 gets cs(t1) - cs(t0)), so they add up to the run's
-// length however the pictures fall between the ticks.
+// length however the pictures fall between the ticks. Browsers play a frame under 2 cs at
+// 10 cs, so no frame is shorter: pictures that would be are merged with the ones after them,
+// the frame starting with the first and showing the last.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int width = 320, height = 200;
 constexpr uint32_t longest_delay_cs = 65535;  // what a frame's delay field holds
+constexpr uint64_t shortest_delay_cs = 2;     // browsers slow anything shorter to 10 cs
 
 uint64_t centiseconds(uint64_t t_us) {
     return t_us / 10000;
@@ -36,13 +39,15 @@ struct GifRecorder::State {
     int gif_error = 0;     // giflib's code for what failed
     bool started = false;  // the screen descriptor and the loop are written
 
-    // What the display showed at the last frame; the picture waiting for its end (shown since
-    // pending_us), and the last one written.
+    // What the display showed at the last frame; the picture waiting for its end (its frame
+    // began at pending_us); the frame before it, complete but held back so that a short last
+    // picture can add its time to it (ready_cs long); and the last frame written.
     std::unique_ptr<DisplayPicture> seen = std::make_unique<DisplayPicture>();
     std::unique_ptr<DisplayPicture> pending = std::make_unique<DisplayPicture>();
+    std::unique_ptr<DisplayPicture> ready = std::make_unique<DisplayPicture>();
     std::unique_ptr<DisplayPicture> written = std::make_unique<DisplayPicture>();
-    bool has_pending = false, has_written = false;
-    uint64_t pending_us = 0;
+    bool has_pending = false, has_ready = false, has_written = false;
+    uint64_t pending_us = 0, ready_cs = 0;
 
     ~State() {
         if (gif) EGifCloseFile(gif, nullptr);
@@ -84,7 +89,7 @@ struct GifRecorder::State {
     struct Rect {
         int x, y, w, h;
     };
-    // The part of the pending picture to write. Frames are not disposed, so only the pixels
+    // The part of the ready picture to write. Frames are not disposed, so only the pixels
     // that show another colour than in the frame before need drawing: a new index, or a new
     // level for the index they have (a palette effect that leaves most colours alone).
     Rect changed_part() const {
@@ -92,12 +97,12 @@ struct GifRecorder::State {
         uint32_t was[256], now[256];
         for (int i = 0; i < 256; ++i) {
             const uint8_t* w = written->colours[i];
-            const uint8_t* n = pending->colours[i];
+            const uint8_t* n = ready->colours[i];
             was[i] = uint32_t{w[0]} << 16 | uint32_t{w[1]} << 8 | w[2];
             now[i] = uint32_t{n[0]} << 16 | uint32_t{n[1]} << 8 | n[2];
         }
         const bool same_colours = std::memcmp(was, now, sizeof was) == 0;
-        const uint8_t* a = pending->page;
+        const uint8_t* a = ready->page;
         const uint8_t* b = written->page;
         const auto differs = [&](int p) { return now[a[p]] != was[b[p]]; };
         const auto row_differs = [&](int y) {
@@ -131,8 +136,7 @@ struct GifRecorder::State {
 
     bool put_frame(uint32_t delay_cs, Rect r) {
         for (int i = 0; i < 256; ++i)
-            map->Colors[i] = {pending->colours[i][0], pending->colours[i][1],
-                              pending->colours[i][2]};
+            map->Colors[i] = {ready->colours[i][0], ready->colours[i][1], ready->colours[i][2]};
         if (!started) {
             if (!start()) return false;
             started = true;
@@ -149,22 +153,35 @@ struct GifRecorder::State {
             !check(EGifPutImageDesc(gif, r.x, r.y, r.w, r.h, false, map)))
             return false;
         for (int y = r.y; y < r.y + r.h; ++y)
-            if (!check(EGifPutLine(gif, pending->page + y * width + r.x, r.w))) return false;
+            if (!check(EGifPutLine(gif, ready->page + y * width + r.x, r.w))) return false;
         return true;
     }
 
-    // Writes the pending picture, shown for delay_cs; a delay longer than one frame can
-    // hold goes on in repeats of it.
-    void write_pending(uint64_t delay_cs) {
+    // Writes the ready picture, shown for delay_cs; a delay longer than one frame can hold
+    // goes on in repeats of it, none too short.
+    void write_ready(uint64_t delay_cs) {
         Rect part = changed_part();
         do {
-            const uint64_t now = std::min<uint64_t>(delay_cs, longest_delay_cs);
+            uint64_t now = std::min<uint64_t>(delay_cs, longest_delay_cs);
+            if (delay_cs > now && delay_cs - now < shortest_delay_cs)
+                now = delay_cs - shortest_delay_cs;
             if (!put_frame(static_cast<uint32_t>(now), part)) return;
             delay_cs -= now;
             part = {0, 0, 1, 1};
         } while (delay_cs > 0);
-        std::swap(pending, written);
+        std::swap(ready, written);
+        has_ready = false;
         has_written = true;
+    }
+
+    // The pending picture's frame is complete, delay_cs long: the one held back before it is
+    // written and this one is held back in its place.
+    void hold_pending(uint64_t delay_cs) {
+        if (has_ready) write_ready(ready_cs);
+        std::swap(pending, ready);
+        ready_cs = delay_cs;
+        has_ready = true;
+        has_pending = false;
     }
 };
 
@@ -196,12 +213,13 @@ void GifRecorder::frame(uint64_t t_us) {
     t_us = std::max(t_us, s.pending_us);
     if (!s.has_pending) {
         s.pending_us = t_us;
-    } else if (centiseconds(t_us) != centiseconds(s.pending_us)) {
-        s.write_pending(centiseconds(t_us) - centiseconds(s.pending_us));
+    } else if (const uint64_t delay = centiseconds(t_us) - centiseconds(s.pending_us);
+               delay >= shortest_delay_cs) {
+        s.hold_pending(delay);
         s.pending_us = t_us;
     }
-    // Else the pending picture would last no whole centisecond: this one takes its place and
-    // its start.
+    // Else the pending picture's frame would be too short: this one takes its place, and the
+    // frame keeps its start.
     *s.pending = *s.seen;
     s.has_pending = true;
 }
@@ -214,8 +232,15 @@ std::string GifRecorder::finish(uint64_t end_us) {
     if (!s.failed) {
         const uint64_t delay =
             centiseconds(std::max(end_us, s.pending_us)) - centiseconds(s.pending_us);
-        // A last picture shorter than a centisecond is left out, unless it is the only one.
-        if (delay > 0 || !s.has_written) s.write_pending(delay);
+        if (delay >= shortest_delay_cs || !s.has_ready) {
+            // A last frame too short is kept only when it is the only one.
+            s.hold_pending(delay);
+        } else {
+            // A last picture too short for a frame of its own is left out, and its time goes
+            // to the frame before it, so that the delays still add up to the run.
+            s.ready_cs += delay;
+        }
+        if (!s.failed) s.write_ready(s.ready_cs);
     }
     int error = 0;
     const int closed_gif = EGifCloseFile(s.gif, &error);  // writes the trailer

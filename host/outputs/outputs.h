@@ -37,8 +37,8 @@ std::string close_trace(const std::string& path);
 std::string write_snapshot(const std::string& path);
 
 // An animated GIF of what the virtual display shows: one frame per picture, repeated
-// pictures merged into longer delays, delays in centiseconds that add up without drift, each
-// frame with the DAC as its palette.
+// pictures merged into longer delays, delays in centiseconds that add up without drift and
+// are never under 2 (what browsers play as they say), each frame with the DAC as its palette.
 class GifRecorder {
   public:
     GifRecorder();

@@ -202,6 +202,17 @@ export function wholePicture(picture, top = 0, bottom = height - 1) {
 // The game's DAC level as a colour channel, as every host shows it.
 const channel = (v) => (v << 2) | (v >> 4);
 
+// The visible page of a raw snapshot (video window, then DAC), as 64000 colours 0xRRGGBB.
+export function rawPicture(state) {
+  const dac = state.subarray(65536);
+  const picture = new Uint32Array(width * height);
+  for (let p = 0; p < picture.length; ++p) {
+    const i = 3 * state[p];
+    picture[p] = (channel(dac[i]) << 16) | (channel(dac[i + 1]) << 8) | channel(dac[i + 2]);
+  }
+  return picture;
+}
+
 // Pictures of the native headless build: for each time in `times`, the visible page at that
 // virtual millisecond, as 64000 colours 0xRRGGBB.
 export function nativePictures({ keys = "", clock = 0, times }) {
@@ -219,16 +230,7 @@ export function nativePictures({ keys = "", clock = 0, times }) {
       // Status 0 (stopped by --max-ms) is the one this asks for; 1 is the game's own end.
       if (error.status !== 1) throw error;
     }
-    return times.map((_, n) => {
-      const state = fs.readFileSync(path.join(dir, `${n}.raw`));
-      const dac = state.subarray(65536);
-      const picture = new Uint32Array(width * height);
-      for (let p = 0; p < picture.length; ++p) {
-        const i = 3 * state[p];
-        picture[p] = (channel(dac[i]) << 16) | (channel(dac[i + 1]) << 8) | channel(dac[i + 2]);
-      }
-      return picture;
-    });
+    return times.map((_, n) => rawPicture(fs.readFileSync(path.join(dir, `${n}.raw`))));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -1,17 +1,22 @@
 // The web page in headless Chromium: the game starts, its pictures are those of the native
 // build, the keyboard and the touch buttons reach it, it ends and starts again, and the page's
 // own parts (focus hint, fullscreen, saved picture) do their work. Screenshots of the title,
-// the explorer and a story page go to build-web/shots/.
+// the explorer and a story page go to build-web/shots/. Also: a GIF the native build records
+// plays at the game's speed.
 //
 // The tests that wait out the whole intro, a quit run or the story run on a fast clock (see
 // openPage); the explorer and the focus tests keep the browser's real clock.
 //
 // Run: node --test tests/browser/page.test.mjs (after make web; make test runs it).
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import * as h from "./harness.mjs";
+import { serve } from "./serve.mjs";
 
 // Below the explorer's top rows, where the map is drawn.
 const mapTop = 20;
@@ -206,6 +211,120 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     });
     t.diagnostic(`screenshot: ${await h.screenshot(page, "story.png")}`);
     assert.ok((await h.gameState(page)).virtualMs > 25000, "the story came early");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+// A GIF of the intro recorded by the native build plays in the browser at the game's speed:
+// frames under 2 cs would be slowed to 10 cs, putting the lit title twice as late.
+describe("the recorded intro in the browser", { timeout: 120000 }, () => {
+  // The first picture of the lit title is drawn at this virtual moment (the retrace at
+  // 7.38 s), and stays until after 7.40 s.
+  const litMs = 7380;
+  let dir;
+  let gifServer;
+  let gifBrowser;
+  let lit;
+
+  before(async () => {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), "manafall-gif-"));
+    const args = ["--headless", "--data", h.nativeDir, "--max-ms", "10000"];
+    args.push("--record", "intro.gif", "--snapshot-at", `${litMs + 10}:lit.raw`);
+    execFileSync(path.join(h.nativeDir, "manafall"), args, {
+      cwd: dir,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    lit = Array.from(h.rawPicture(fs.readFileSync(path.join(dir, "lit.raw"))));
+    fs.writeFileSync(path.join(dir, "index.html"), "<!doctype html><title>intro.gif</title>");
+    gifServer = await serve(dir);
+    gifBrowser = await h.launchBrowser();
+  });
+
+  after(async () => {
+    await gifBrowser?.close();
+    await gifServer?.close();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Whether an RGBA picture is the lit title in 99% of a sample of its pixels.
+  function isLit(rgba, lit) {
+    let alike = 0;
+    let seen = 0;
+    for (let p = 0; p < lit.length; p += 7, ++seen) {
+      const rgb = (rgba[4 * p] << 16) | (rgba[4 * p + 1] << 8) | rgba[4 * p + 2];
+      if (rgb === lit[p]) ++alike;
+    }
+    return alike >= 0.99 * seen;
+  }
+
+  test("its frames last as the recording says, 2 cs or more", async (t) => {
+    const { page, errors, context } = await h.openPage(gifBrowser, gifServer.url);
+    const decoded = await page.evaluate(async () => {
+      const bytes = await (await fetch("intro.gif")).arrayBuffer();
+      const decoder = new ImageDecoder({ data: bytes, type: "image/gif" });
+      await decoder.tracks.ready;
+      await decoder.completed;
+      const count = decoder.tracks.selectedTrack.frameCount;
+      let totalUs = 0;
+      let shortestUs = Infinity;
+      for (let i = 0; i < count; ++i) {
+        const { image } = await decoder.decode({ frameIndex: i });
+        shortestUs = Math.min(shortestUs, image.duration);
+        totalUs += image.duration;
+        image.close();
+      }
+      return { count, totalUs, shortestUs };
+    });
+    t.diagnostic(JSON.stringify(decoded));
+    // Chromium plays a frame under 2 cs at 10 cs.
+    assert.ok(decoded.shortestUs >= 20000, `a frame of ${decoded.shortestUs / 1000} ms`);
+    assert.equal(decoded.totalUs, 10000000);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("played in an <img>, the lit title shows at its virtual time", async (t) => {
+    const { page, errors, context } = await h.openPage(gifBrowser, gifServer.url);
+    // A canvas draws an animated image's first frame only, so the page is photographed as it
+    // plays, from when the image is put on it (and first painted) until after the lit title
+    // is due; each photograph taken between `before` and `after`.
+    await page.evaluate(async () => {
+      const img = new Image();
+      img.id = "gif";
+      img.src = "intro.gif";
+      await img.decode();
+      document.body.style.margin = "0";
+      document.body.append(img);
+    });
+    const startMs = performance.now();
+    const shots = [];
+    while (performance.now() - startMs < litMs + 1000) {
+      const before = performance.now() - startMs;
+      const png = await page.screenshot({ clip: { x: 0, y: 0, width: 320, height: 200 } });
+      shots.push({ before, after: performance.now() - startMs, png: png.toString("base64") });
+    }
+    const litShot = await page.evaluate(
+      async ({ lit, pngs, isLitText }) => {
+        const isLit = new Function(`return ${isLitText}`)();
+        const draw = new OffscreenCanvas(320, 200).getContext("2d", { willReadFrequently: true });
+        for (let i = 0; i < pngs.length; ++i) {
+          const blob = await (await fetch(`data:image/png;base64,${pngs[i]}`)).blob();
+          draw.drawImage(await createImageBitmap(blob), 0, 0);
+          if (isLit(draw.getImageData(0, 0, 320, 200).data, lit)) return i;
+        }
+        return null;
+      },
+      { lit, pngs: shots.map((shot) => shot.png), isLitText: isLit.toString() },
+    );
+    assert.ok(litShot !== null && litShot > 0, `the lit title did not show by ${litMs + 1000} ms`);
+    // It appeared after the photograph before began and before this one ended.
+    const [from, to] = [shots[litShot - 1].before, shots[litShot].after];
+    t.diagnostic(`the lit title appeared between ${Math.round(from)} and ${Math.round(to)} ms`);
+    assert.ok(
+      from <= litMs + 100 && to >= litMs - 100,
+      `the lit title appeared between ${from} and ${to} ms, not at ${litMs} ms`,
+    );
     assert.deepEqual(errors, []);
     await context.close();
   });
