@@ -358,6 +358,8 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
         XSetIOErrorHandler(on_x_io_error);
     }
     set_icon(window.get());
+    // The game takes no mouse: its pointer would only sit over the picture.
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return new WindowHost(options, std::move(sdl), std::move(window));
 }
