@@ -197,6 +197,10 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "(default 4:3)")
         ->type_name("4:3|square");
     app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
+    app.add_option("--screenshot-dir", options.screenshot_dir,
+                   "window: F12's folder (default: Manafall in the desktop's pictures folder)")
+        ->type_name("DIR")
+        ->check(not_empty);
     std::string config;
     app.add_option("--config", config,
                    "read options from FILE, one `name = value` a line (a missing default file "

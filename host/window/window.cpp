@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "host/frames/frames.h"
@@ -22,6 +24,8 @@ int64_t real_us() {
 }
 // Room left on the desktop for the window's title bar when the window is sized to fit.
 constexpr int title_bar_room = 48;
+// How long a screenshot's name stays in the window's title (virtual time, paced to real).
+constexpr uint64_t title_note_us = 3000000;
 
 // SDL itself, from SDL_Init to SDL_Quit.
 struct SdlSession {
@@ -111,7 +115,9 @@ class WindowHost final : public ScriptedHost {
           window_(std::move(window)),
           picture_(std::make_unique<WindowPicture>(window_.get(), options.aspect)),
           pacer_(real_us()),
-          held_(key_queue()) {
+          held_(key_queue()),
+          screenshot_dir_(options.screenshot_dir),
+          aspect_(options.aspect) {
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
@@ -130,6 +136,7 @@ class WindowHost final : public ScriptedHost {
             pacer_.reached(*frame_us);
             take_events(*frame_us);
             if (ending_signal) return;
+            restore_title(*frame_us);
             show_frame(false);
         }
     }
@@ -184,13 +191,25 @@ class WindowHost final : public ScriptedHost {
         show_frame(true);
     }
 
-    void screenshot() {
-        std::string name;
-        const std::string error = take_screenshot(".", name);
-        if (error.empty())
-            std::fprintf(stderr, "manafall: screenshot %s\n", name.c_str());
-        else
+    void screenshot(uint64_t frame_us) {
+        const std::string folder = screenshot_folder(
+            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); });
+        std::string name, error = make_folder(folder);
+        if (error.empty()) error = take_screenshot(folder, aspect_, name);
+        if (!error.empty()) {
             std::fprintf(stderr, "manafall: no screenshot: %s\n", error.c_str());
+            return;
+        }
+        std::fprintf(stderr, "manafall: screenshot %s/%s\n", folder.c_str(), name.c_str());
+        SDL_SetWindowTitle(window_.get(), ("Manafall - saved " + name).c_str());
+        title_until_us_ = frame_us + title_note_us;
+    }
+
+    // The title's note goes on the first frame after its time is up.
+    void restore_title(uint64_t frame_us) {
+        if (!title_until_us_ || frame_us < *title_until_us_) return;
+        SDL_SetWindowTitle(window_.get(), "Manafall");
+        title_until_us_.reset();
     }
 
     void key_down(const SDL_KeyboardEvent& event, uint64_t frame_us) {
@@ -204,7 +223,7 @@ class WindowHost final : public ScriptedHost {
             return;
         }
         if (sym.sym == SDLK_F12) {
-            screenshot();
+            screenshot(frame_us);
             return;
         }
         if (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
@@ -280,6 +299,9 @@ class WindowHost final : public ScriptedHost {
     HeldKeys held_;
     bool text_wanted_ = false;
     int text_key_id_ = 0;
+    const std::string screenshot_dir_;  // --screenshot-dir
+    const Aspect aspect_;
+    std::optional<uint64_t> title_until_us_;  // when the screenshot's name leaves the title
 };
 
 bool set(const char* variable) {
