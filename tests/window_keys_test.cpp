@@ -27,10 +27,11 @@ std::string with_own_display(const std::string& dir) {
            "export DISPLAY=:$(cat display); ";
 }
 
-// The game's command, stopped if it outlives any sensible run.
-const std::string game =
-    "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
-    "/tests/lsan.supp' XDG_CONFIG_HOME=. timeout -k 5 120 '" MANAFALL_BINARY "'";
+// The game's command, stopped if it outlives any sensible run; the window is remembered in the
+// test's folder.
+const std::string game = "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
+                         "/tests/lsan.supp' XDG_CONFIG_HOME=. XDG_STATE_HOME=\"$PWD/state\" "
+                         "timeout -k 5 120 '" MANAFALL_BINARY "'";
 
 // Waits for the game ($game) to write a --snapshot-at file: its window is up and the run is
 // under way, so the keys typed now reach it and the outputs it ends with are open.

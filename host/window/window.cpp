@@ -109,7 +109,8 @@ int on_x_io_error(Display*) {
 
 class WindowHost final : public ScriptedHost {
   public:
-    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window)
+    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window,
+               std::string state_path, int windowed_w, int windowed_h)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
@@ -117,7 +118,10 @@ class WindowHost final : public ScriptedHost {
           pacer_(real_us()),
           held_(key_queue()),
           screenshot_dir_(options.screenshot_dir),
-          aspect_(options.aspect) {
+          aspect_(options.aspect),
+          state_path_(std::move(state_path)),
+          windowed_w_(windowed_w),
+          windowed_h_(windowed_h) {
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
@@ -163,6 +167,7 @@ class WindowHost final : public ScriptedHost {
             left_to_exit.sdl = sdl_.release();
             return;
         }
+        remember_window();
         controllers_.clear();
         picture_.reset();
         window_.reset();
@@ -170,6 +175,20 @@ class WindowHost final : public ScriptedHost {
     }
 
   private:
+    bool fullscreen() const {
+        return SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    // For the next run that is the player's; once, as the window goes.
+    void remember_window() {
+        if (state_path_.empty() || !window_) return;
+        if (const std::string error =
+                write_window_state(state_path_, fullscreen(), windowed_w_, windowed_h_);
+            !error.empty())
+            std::fprintf(stderr, "manafall: the window is not remembered: %s\n", error.c_str());
+        state_path_.clear();
+    }
+
     // Sleeps until the real moment of virtual time t.
     void sleep_until_virtual(uint64_t t) {
         if (const int64_t us = pacer_.sleep_until(t, real_us()); us > 0)
@@ -185,8 +204,7 @@ class WindowHost final : public ScriptedHost {
     }
 
     void toggle_fullscreen() {
-        const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         picture_->resized();
         show_frame(true);
     }
@@ -276,6 +294,10 @@ class WindowHost final : public ScriptedHost {
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        if (!fullscreen()) {
+                            windowed_w_ = event.window.data1;
+                            windowed_h_ = event.window.data2;
+                        }
                         picture_->resized();
                         show_frame(true);
                     } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -301,6 +323,8 @@ class WindowHost final : public ScriptedHost {
     int text_key_id_ = 0;
     const std::string screenshot_dir_;  // --screenshot-dir
     const Aspect aspect_;
+    std::string state_path_;                  // where the window is remembered; empty: it is not
+    int windowed_w_, windowed_h_;             // the size out of fullscreen
     std::optional<uint64_t> title_until_us_;  // when the screenshot's name leaves the title
 };
 
@@ -318,10 +342,15 @@ std::string no_window_message() {
            " (run it with --headless to play without one)";
 }
 
-// The whole factor of the window: --scale, or the largest that fits the desktop.
-int window_factor(const HostOptions& options) {
+SDL_Rect usable_desktop() {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
+    return desktop;
+}
+
+// The whole factor of the window: --scale, or the largest that fits the desktop.
+int window_factor(const HostOptions& options) {
+    const SDL_Rect desktop = usable_desktop();
     const int fits = largest_factor(desktop.w, desktop.h - title_bar_room, options.aspect);
     if (!options.scale) return fits;
     if (*options.scale > fits) {
@@ -363,16 +392,32 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
         error = no_display;
         return nullptr;
     }
+    // The window as the player left it, unless this run is given its own (scripted keys, or
+    // --scale and --fullscreen) or it no longer fits the desktop.
+    const bool scripted = !options.keys.empty() || !options.keys_file.empty();
+    const std::string state_path =
+        scripted
+            ? ""
+            : window_state_path([](const char* name) -> const char* { return std::getenv(name); });
+    const WindowState state = state_path.empty() ? WindowState{} : read_window_state(state_path);
     int w = 0, h = 0;
     window_size_for(window_factor(options), options.aspect, w, h);
+    const SDL_Rect desktop = usable_desktop();
+    if (!options.scale && state.size && state.size->first <= desktop.w &&
+        state.size->second <= desktop.h) {
+        w = state.size->first;
+        h = state.size->second;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options.fullscreen || state.fullscreen.value_or(false))
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SdlOwned<SDL_Window> window(
         SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window) {
         error = no_window_message();
         return nullptr;
     }
+    const int windowed_w = w, windowed_h = h;
     window_size_for(1, options.aspect, w, h);
     SDL_SetWindowMinimumSize(window.get(), w, h);
     if (driver == "x11") {
@@ -383,5 +428,6 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // The game takes no mouse: its pointer would only sit over the picture.
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    return new WindowHost(options, std::move(sdl), std::move(window));
+    return new WindowHost(options, std::move(sdl), std::move(window), state_path, windowed_w,
+                          windowed_h);
 }

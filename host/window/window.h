@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/config/config.h"
@@ -35,6 +37,21 @@ using EnvLookup = const char* (*)(const char*);
 std::string screenshot_folder(const std::string& given, EnvLookup env);
 // Makes folder and those above it when missing; an error message or empty.
 std::string make_folder(const std::string& folder);
+
+// The window as the player left it (window_state.cpp), remembered between runs that are
+// neither headless nor scripted (--keys, --keys-file); the command line and config win.
+struct WindowState {
+    std::optional<bool> fullscreen;
+    std::optional<std::pair<int, int>> size;  // of the window when not fullscreen
+};
+// $XDG_STATE_HOME/manafall/window.state, or ~/.local/state/manafall/window.state; empty when
+// neither variable holds an absolute path.
+std::string window_state_path(EnvLookup env);
+// `fullscreen = 0|1` and `size = WxH` lines; anything odd (and a missing file) is left out.
+WindowState parse_window_state(const std::string& text);
+WindowState read_window_state(const std::string& path);
+// Writes it, making its folder when missing; an error message or empty.
+std::string write_window_state(const std::string& path, bool fullscreen, int w, int h);
 
 // ---------------------------------------------------------------------------------------------
 // The picture (picture.cpp)
