@@ -35,55 +35,6 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
-// The keys that are not characters, as BIOS keystrokes. The keypad's arrows and Enter are
-// taken by position, so they work with NumLock on or off.
-bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
-    static const struct {
-        SDL_Scancode code;
-        Keystroke key;
-    } keys[] = {{SDL_SCANCODE_RETURN, keystroke_enter}, {SDL_SCANCODE_KP_ENTER, keystroke_enter},
-                {SDL_SCANCODE_ESCAPE, keystroke_esc},   {SDL_SCANCODE_UP, keystroke_up},
-                {SDL_SCANCODE_DOWN, keystroke_down},    {SDL_SCANCODE_LEFT, keystroke_left},
-                {SDL_SCANCODE_RIGHT, keystroke_right},  {SDL_SCANCODE_KP_8, keystroke_up},
-                {SDL_SCANCODE_KP_2, keystroke_down},    {SDL_SCANCODE_KP_4, keystroke_left},
-                {SDL_SCANCODE_KP_6, keystroke_right}};
-    for (const auto& k : keys)
-        if (k.code == key.scancode) {
-            out = k.key;
-            return true;
-        }
-    return false;
-}
-
-bool keystroke_for(SDL_GameControllerButton button, Keystroke& out) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            out = keystroke_up;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            out = keystroke_down;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            out = keystroke_left;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            out = keystroke_right;
-            return true;
-        case SDL_CONTROLLER_BUTTON_A:
-        case SDL_CONTROLLER_BUTTON_START:
-            out = keystroke_enter;
-            return true;
-        case SDL_CONTROLLER_BUTTON_B:
-            out = keystroke_esc;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Controller buttons are told apart from keyboard scancodes by this offset.
-constexpr int controller_key_id = 100000;
-
 // The X server went away (killed, or our window destroyed by another client). Xlib would end
 // the process on the spot with status 1, the game's own, and no outputs; the run ends with its
 // outputs instead, without touching the display again.
@@ -230,11 +181,11 @@ class WindowHost final : public ScriptedHost {
         title_until_us_.reset();
     }
 
-    void key_down(const SDL_KeyboardEvent& event, uint64_t frame_us) {
+    void key_down(const SDL_Event& event, uint64_t frame_us) {
         // Text that follows a key the host took, or an OS repeat, is not the game's.
         text_wanted_ = false;
-        if (event.repeat) return;
-        const SDL_Keysym& sym = event.keysym;
+        if (event.key.repeat) return;
+        const SDL_Keysym& sym = event.key.keysym;
         const bool alt = sym.mod & KMOD_ALT;
         if ((alt && (sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER)) || sym.sym == SDLK_F11) {
             toggle_fullscreen();
@@ -245,9 +196,8 @@ class WindowHost final : public ScriptedHost {
             return;
         }
         if (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
-        Keystroke key{};
-        if (keystroke_for(sym, key)) {
-            held_.press(sym.scancode, key, frame_us);
+        if (const std::optional<GameKey> key = game_key_for(event)) {
+            held_.press(key->id, key->key, frame_us);
             return;
         }
         text_wanted_ = true;  // a character key: its character comes as text, shift applied
@@ -270,27 +220,24 @@ class WindowHost final : public ScriptedHost {
                     stop_at(stamp_after(frame_us));
                     break;
                 case SDL_KEYDOWN:
-                    key_down(event.key, frame_us);
+                    key_down(event, frame_us);
                     break;
                 case SDL_TEXTINPUT:
                     text_input(event.text, frame_us);
-                    break;
-                case SDL_KEYUP:
-                    held_.release(event.key.keysym.scancode);
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which))
                         controllers_.emplace_back(c);
                     break;
-                case SDL_CONTROLLERBUTTONDOWN: {
-                    Keystroke key{};
-                    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
-                    if (keystroke_for(button, key))
-                        held_.press(controller_key_id + event.cbutton.button, key, frame_us);
-                    break;
-                }
+                case SDL_KEYUP:
+                case SDL_CONTROLLERBUTTONDOWN:
                 case SDL_CONTROLLERBUTTONUP:
-                    held_.release(controller_key_id + event.cbutton.button);
+                    if (const std::optional<GameKey> key = game_key_for(event)) {
+                        if (key->down)
+                            held_.press(key->id, key->key, frame_us);
+                        else
+                            held_.release(key->id);
+                    }
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

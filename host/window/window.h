@@ -99,6 +99,19 @@ class PictureScaler {
 struct SDL_Window;
 struct SDL_Surface;
 struct _SDL_GameController;
+union SDL_Event;
+
+// A key the game holds: pressed (down, with its keystroke) or let go, under an id that tells
+// keyboard keys and controller buttons apart.
+struct GameKey {
+    int id;
+    bool down;
+    Keystroke key;
+};
+// What a key or controller button event is to the game (input.cpp): the keys that are not
+// characters (Enter, Esc, the arrows and the keypad's), the d-pad as arrows, A and Start as
+// Enter, B as Esc; any key let go. None for anything else, character keys pressed included.
+std::optional<GameKey> game_key_for(const SDL_Event& event);
 
 // Frees what SDL made, for std::unique_ptr.
 struct SdlFree {
