@@ -1,6 +1,7 @@
 // The window host with real key events, on an X server of the test's own (Xvfb) typed into by
-// xdotool: held keys repeat as on a PC, host keys stay out of the game, and the session
-// replays headless to the same trace.
+// xdotool: held keys repeat as on a PC, host keys stay out of the game, the session replays
+// headless to the same trace, and F12's picture lands in the pictures folder, named in the
+// title for a while.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,10 +28,11 @@ std::string with_own_display(const std::string& dir) {
            "export DISPLAY=:$(cat display); ";
 }
 
-// The game's command, stopped if it outlives any sensible run.
-const std::string game =
-    "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
-    "/tests/lsan.supp' XDG_CONFIG_HOME=. timeout -k 5 120 '" MANAFALL_BINARY "'";
+// The game's command, stopped if it outlives any sensible run; the window is remembered in the
+// test's folder.
+const std::string game = "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
+                         "/tests/lsan.supp' XDG_CONFIG_HOME=. XDG_STATE_HOME=\"$PWD/state\" "
+                         "timeout -k 5 120 '" MANAFALL_BINARY "'";
 
 // Waits for the game ($game) to write a --snapshot-at file: its window is up and the run is
 // under way, so the keys typed now reach it and the outputs it ends with are open.
@@ -99,4 +101,32 @@ TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
     EXPECT_NE(run.output.find("display was lost"), std::string::npos) << run.output;
     EXPECT_TRUE(read_text(dir + "/t.txt").ends_with(" exit 5\n"));
     EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
+}
+
+TEST(WindowKeys, F12SavesThePictureIntoThePicturesFolderAndSaysSoInTheTitle) {
+    const std::string dir = test_dir("window_f12");
+    // The title is read while it shows the name, then again until it is back (the shell's polls
+    // give up after 60 s, so a slow machine fails only if the title never changes).
+    const std::string until_title =
+        "i=0; until xdotool search --name \"$title\" >/dev/null; do "
+        "if [ $i -ge 600 ]; then echo \"the title was never '$title'\"; break; fi; "
+        "sleep 0.1; i=$((i + 1)); done; ";
+    const std::string script =
+        with_own_display(dir) + "mkdir pics && XDG_PICTURES_DIR=\"$PWD/pics\" " + game +
+        " --snapshot-at 0:started.raw & game=$!; " + wait_for("started.raw") +
+        "xdotool key F12; title='^Manafall - saved manafall-0001.png$'; " + until_title +
+        "title='^Manafall$'; " + until_title +
+        "xdotool key Escape Return; sleep 0.5; xdotool key Return; wait $game";
+    const RunResult run = run_command("{ " + script + "; }");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find("never"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("pics/Manafall/manafall-0001.png"), std::string::npos) << run.output;
+    const std::vector<uint8_t> png = read_file(dir + "/pics/Manafall/manafall-0001.png");
+    ASSERT_GT(png.size(), 24u);
+    // The header's size: 1600x1200 at 4:3.
+    const auto be32 = [&](std::size_t at) {
+        return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    };
+    EXPECT_EQ(be32(16), 1600);
+    EXPECT_EQ(be32(20), 1200);
 }

@@ -8,8 +8,11 @@
 
 namespace {
 
-// Under the offscreen driver nothing leaks: the sanitizer build's leak check stays on.
-const std::string offscreen = "SDL_VIDEODRIVER=offscreen";
+// Under the offscreen driver nothing leaks: the sanitizer build's leak check stays on. The
+// window is remembered, if at all, in the test's own folder.
+std::string offscreen(const std::string& dir) {
+    return "SDL_VIDEODRIVER=offscreen XDG_STATE_HOME='" + dir + "/state'";
+}
 
 // The virtual time of the trace's last line.
 double last_second(const std::string& trace) {
@@ -23,7 +26,7 @@ TEST(WindowHost, QuitsByItselfWithScriptedKeysPacedToRealTime) {
     const std::string dir = test_dir("window_quit");
     const auto start = std::chrono::steady_clock::now();
     const RunResult run =
-        run_manafall(dir, "--keys @500:right,right,enter --trace t.txt --scale 2", offscreen);
+        run_manafall(dir, "--keys @500:right,right,enter --trace t.txt --scale 2", offscreen(dir));
     const double real =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.status, 1) << run.output;
@@ -41,7 +44,7 @@ TEST(WindowHost, RunLimitAndSnapshotsServeTheWindowToo) {
     const std::string dir = test_dir("window_limit");
     const auto start = std::chrono::steady_clock::now();
     const RunResult run =
-        run_manafall(dir, "--max-ms 300 --snapshot end.raw --trace t.txt", offscreen);
+        run_manafall(dir, "--max-ms 300 --snapshot end.raw --trace t.txt", offscreen(dir));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
     EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
@@ -65,7 +68,7 @@ TEST(WindowHost, ARecordedSessionReplaysHeadlessToTheSameTrace) {
         run_manafall(dir,
                      "--keys @100:esc,@200:enter,@300:down,down,right,@400:K,@500:enter "
                      "--record-keys session.keys --trace window.txt",
-                     offscreen);
+                     offscreen(dir));
     ASSERT_EQ(window.status, 1) << window.output;
     const std::string keys = read_text(dir + "/session.keys");
     EXPECT_NE(keys.find("# clock "), std::string::npos) << keys;
@@ -82,7 +85,7 @@ TEST(WindowHost, ClosingOrASignalEndsTheRunWithItsOutputsAndAReplayableStop) {
     // The signal comes once the run is past its first second, the Esc taken (the snapshot at
     // 1.1 s is written at the start of the wait that reaches it).
     const RunResult run = run_command(
-        "cd '" + dir + "' && { " + offscreen +
+        "cd '" + dir + "' && { " + offscreen(dir) +
         " '" MANAFALL_BINARY
         "' --keys @200:esc --record-keys s.keys --record s.gif --trace t.txt --snapshot e.raw "
         "--snapshot-at 1100:running.raw & pid=$!; i=0; "

@@ -32,9 +32,10 @@ struct HostOptions {
     std::optional<int> scale;  // window: whole factor; none = the largest that fits the desktop
     Aspect aspect = Aspect::four_by_three;
     bool fullscreen = false;
-    std::string data_dir;     // empty: found as find_data_dir says
-    std::string record_gif;   // --record
-    std::string record_keys;  // --record-keys
+    std::string screenshot_dir;  // F12's folder; empty: Manafall/ in the pictures folder
+    std::string data_dir;        // empty: found as find_data_dir says
+    std::string record_gif;      // --record
+    std::string record_keys;     // --record-keys
 };
 
 enum class ParseOutcome { run, done, error };

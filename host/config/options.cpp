@@ -242,6 +242,10 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "(default 4:3)")
         ->type_name("4:3|square");
     app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
+    app.add_option("--screenshot-dir", options.screenshot_dir,
+                   "window: F12's folder (default: Manafall in the desktop's pictures folder)")
+        ->type_name("DIR")
+        ->check(not_empty);
     // What --print-config shows for an option left at its default.
     const std::map<std::string, const char*> defaults = {
         {"headless", "false"},
@@ -260,6 +264,7 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         {"scale", "  (the largest that fits the desktop)"},
         {"aspect", "4:3"},
         {"fullscreen", "false"},
+        {"screenshot-dir", "  (Manafall in the desktop's pictures folder)"},
     };
     bool print_config = false;
     app.add_flag("--print-config", print_config,

@@ -9,7 +9,7 @@
 
 #include "host/window/window.h"
 
-std::string take_screenshot(const std::string& folder, std::string& name) {
+std::string take_screenshot(const std::string& folder, Aspect aspect, std::string& name) {
     for (int n = 1; n <= 9999; ++n) {
         char file[32];
         std::snprintf(file, sizeof file, "manafall-%04d.png", n);
@@ -19,7 +19,7 @@ std::string take_screenshot(const std::string& folder, std::string& name) {
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return "cannot make " + path + ": " + std::strerror(errno);
         ::close(fd);
-        if (std::string error = write_snapshot(path); !error.empty()) {
+        if (std::string error = write_screenshot(path, aspect); !error.empty()) {
             ::unlink(path.c_str());  // the empty file that held the name
             return error;
         }

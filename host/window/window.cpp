@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "host/frames/frames.h"
@@ -22,6 +24,8 @@ int64_t real_us() {
 }
 // Room left on the desktop for the window's title bar when the window is sized to fit.
 constexpr int title_bar_room = 48;
+// How long a screenshot's name stays in the window's title (virtual time, paced to real).
+constexpr uint64_t title_note_us = 3000000;
 
 // SDL itself, from SDL_Init to SDL_Quit.
 struct SdlSession {
@@ -30,55 +34,6 @@ struct SdlSession {
     SdlSession& operator=(const SdlSession&) = delete;
     ~SdlSession() { SDL_Quit(); }
 };
-
-// The keys that are not characters, as BIOS keystrokes. The keypad's arrows and Enter are
-// taken by position, so they work with NumLock on or off.
-bool keystroke_for(const SDL_Keysym& key, Keystroke& out) {
-    static const struct {
-        SDL_Scancode code;
-        Keystroke key;
-    } keys[] = {{SDL_SCANCODE_RETURN, keystroke_enter}, {SDL_SCANCODE_KP_ENTER, keystroke_enter},
-                {SDL_SCANCODE_ESCAPE, keystroke_esc},   {SDL_SCANCODE_UP, keystroke_up},
-                {SDL_SCANCODE_DOWN, keystroke_down},    {SDL_SCANCODE_LEFT, keystroke_left},
-                {SDL_SCANCODE_RIGHT, keystroke_right},  {SDL_SCANCODE_KP_8, keystroke_up},
-                {SDL_SCANCODE_KP_2, keystroke_down},    {SDL_SCANCODE_KP_4, keystroke_left},
-                {SDL_SCANCODE_KP_6, keystroke_right}};
-    for (const auto& k : keys)
-        if (k.code == key.scancode) {
-            out = k.key;
-            return true;
-        }
-    return false;
-}
-
-bool keystroke_for(SDL_GameControllerButton button, Keystroke& out) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            out = keystroke_up;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            out = keystroke_down;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            out = keystroke_left;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            out = keystroke_right;
-            return true;
-        case SDL_CONTROLLER_BUTTON_A:
-        case SDL_CONTROLLER_BUTTON_START:
-            out = keystroke_enter;
-            return true;
-        case SDL_CONTROLLER_BUTTON_B:
-            out = keystroke_esc;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Controller buttons are told apart from keyboard scancodes by this offset.
-constexpr int controller_key_id = 100000;
 
 // The X server went away (killed, or our window destroyed by another client). Xlib would end
 // the process on the spot with status 1, the game's own, and no outputs; the run ends with its
@@ -105,13 +60,19 @@ int on_x_io_error(Display*) {
 
 class WindowHost final : public ScriptedHost {
   public:
-    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window)
+    WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window,
+               std::string state_path, int windowed_w, int windowed_h)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
           picture_(std::make_unique<WindowPicture>(window_.get(), options.aspect)),
           pacer_(real_us()),
-          held_(key_queue()) {
+          held_(key_queue()),
+          screenshot_dir_(options.screenshot_dir),
+          aspect_(options.aspect),
+          state_path_(std::move(state_path)),
+          windowed_w_(windowed_w),
+          windowed_h_(windowed_h) {
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
@@ -130,6 +91,7 @@ class WindowHost final : public ScriptedHost {
             pacer_.reached(*frame_us);
             take_events(*frame_us);
             if (ending_signal) return;
+            restore_title(*frame_us);
             show_frame(false);
         }
     }
@@ -156,6 +118,7 @@ class WindowHost final : public ScriptedHost {
             left_to_exit.sdl = sdl_.release();
             return;
         }
+        remember_window();
         controllers_.clear();
         picture_.reset();
         window_.reset();
@@ -163,6 +126,20 @@ class WindowHost final : public ScriptedHost {
     }
 
   private:
+    bool fullscreen() const {
+        return SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    // For the next run that is the player's; once, as the window goes.
+    void remember_window() {
+        if (state_path_.empty() || !window_) return;
+        if (const std::string error =
+                write_window_state(state_path_, fullscreen(), windowed_w_, windowed_h_);
+            !error.empty())
+            std::fprintf(stderr, "manafall: the window is not remembered: %s\n", error.c_str());
+        state_path_.clear();
+    }
+
     // Sleeps until the real moment of virtual time t.
     void sleep_until_virtual(uint64_t t) {
         if (const int64_t us = pacer_.sleep_until(t, real_us()); us > 0)
@@ -178,39 +155,49 @@ class WindowHost final : public ScriptedHost {
     }
 
     void toggle_fullscreen() {
-        const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         picture_->resized();
         show_frame(true);
     }
 
-    void screenshot() {
-        std::string name;
-        const std::string error = take_screenshot(".", name);
-        if (error.empty())
-            std::fprintf(stderr, "manafall: screenshot %s\n", name.c_str());
-        else
+    void screenshot(uint64_t frame_us) {
+        const std::string folder = screenshot_folder(
+            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); });
+        std::string name, error = make_folder(folder);
+        if (error.empty()) error = take_screenshot(folder, aspect_, name);
+        if (!error.empty()) {
             std::fprintf(stderr, "manafall: no screenshot: %s\n", error.c_str());
+            return;
+        }
+        std::fprintf(stderr, "manafall: screenshot %s/%s\n", folder.c_str(), name.c_str());
+        SDL_SetWindowTitle(window_.get(), ("Manafall - saved " + name).c_str());
+        title_until_us_ = frame_us + title_note_us;
     }
 
-    void key_down(const SDL_KeyboardEvent& event, uint64_t frame_us) {
+    // The title's note goes on the first frame after its time is up.
+    void restore_title(uint64_t frame_us) {
+        if (!title_until_us_ || frame_us < *title_until_us_) return;
+        SDL_SetWindowTitle(window_.get(), "Manafall");
+        title_until_us_.reset();
+    }
+
+    void key_down(const SDL_Event& event, uint64_t frame_us) {
         // Text that follows a key the host took, or an OS repeat, is not the game's.
         text_wanted_ = false;
-        if (event.repeat) return;
-        const SDL_Keysym& sym = event.keysym;
+        if (event.key.repeat) return;
+        const SDL_Keysym& sym = event.key.keysym;
         const bool alt = sym.mod & KMOD_ALT;
         if ((alt && (sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER)) || sym.sym == SDLK_F11) {
             toggle_fullscreen();
             return;
         }
         if (sym.sym == SDLK_F12) {
-            screenshot();
+            screenshot(frame_us);
             return;
         }
         if (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
-        Keystroke key{};
-        if (keystroke_for(sym, key)) {
-            held_.press(sym.scancode, key, frame_us);
+        if (const std::optional<GameKey> key = game_key_for(event)) {
+            held_.press(key->id, key->key, frame_us);
             return;
         }
         text_wanted_ = true;  // a character key: its character comes as text, shift applied
@@ -233,30 +220,31 @@ class WindowHost final : public ScriptedHost {
                     stop_at(stamp_after(frame_us));
                     break;
                 case SDL_KEYDOWN:
-                    key_down(event.key, frame_us);
+                    key_down(event, frame_us);
                     break;
                 case SDL_TEXTINPUT:
                     text_input(event.text, frame_us);
-                    break;
-                case SDL_KEYUP:
-                    held_.release(event.key.keysym.scancode);
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which))
                         controllers_.emplace_back(c);
                     break;
-                case SDL_CONTROLLERBUTTONDOWN: {
-                    Keystroke key{};
-                    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
-                    if (keystroke_for(button, key))
-                        held_.press(controller_key_id + event.cbutton.button, key, frame_us);
-                    break;
-                }
+                case SDL_KEYUP:
+                case SDL_CONTROLLERBUTTONDOWN:
                 case SDL_CONTROLLERBUTTONUP:
-                    held_.release(controller_key_id + event.cbutton.button);
+                    if (const std::optional<GameKey> key = game_key_for(event)) {
+                        if (key->down)
+                            held_.press(key->id, key->key, frame_us);
+                        else
+                            held_.release(key->id);
+                    }
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        if (!fullscreen()) {
+                            windowed_w_ = event.window.data1;
+                            windowed_h_ = event.window.data2;
+                        }
                         picture_->resized();
                         show_frame(true);
                     } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -280,6 +268,11 @@ class WindowHost final : public ScriptedHost {
     HeldKeys held_;
     bool text_wanted_ = false;
     int text_key_id_ = 0;
+    const std::string screenshot_dir_;  // --screenshot-dir
+    const Aspect aspect_;
+    std::string state_path_;                  // where the window is remembered; empty: it is not
+    int windowed_w_, windowed_h_;             // the size out of fullscreen
+    std::optional<uint64_t> title_until_us_;  // when the screenshot's name leaves the title
 };
 
 bool set(const char* variable) {
@@ -296,10 +289,15 @@ std::string no_window_message() {
            " (run it with --headless to play without one)";
 }
 
-// The whole factor of the window: --scale, or the largest that fits the desktop.
-int window_factor(const HostOptions& options) {
+SDL_Rect usable_desktop() {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
+    return desktop;
+}
+
+// The whole factor of the window: --scale, or the largest that fits the desktop.
+int window_factor(const HostOptions& options) {
+    const SDL_Rect desktop = usable_desktop();
     const int fits = largest_factor(desktop.w, desktop.h - title_bar_room, options.aspect);
     if (!options.scale) return fits;
     if (*options.scale > fits) {
@@ -341,16 +339,32 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
         error = no_display;
         return nullptr;
     }
+    // The window as the player left it, unless this run is given its own (scripted keys, or
+    // --scale and --fullscreen) or it no longer fits the desktop.
+    const bool scripted = !options.keys.empty() || !options.keys_file.empty();
+    const std::string state_path =
+        scripted
+            ? ""
+            : window_state_path([](const char* name) -> const char* { return std::getenv(name); });
+    const WindowState state = state_path.empty() ? WindowState{} : read_window_state(state_path);
     int w = 0, h = 0;
     window_size_for(window_factor(options), options.aspect, w, h);
+    const SDL_Rect desktop = usable_desktop();
+    if (!options.scale && state.size && state.size->first <= desktop.w &&
+        state.size->second <= desktop.h) {
+        w = state.size->first;
+        h = state.size->second;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options.fullscreen || state.fullscreen.value_or(false))
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SdlOwned<SDL_Window> window(
         SDL_CreateWindow("Manafall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window) {
         error = no_window_message();
         return nullptr;
     }
+    const int windowed_w = w, windowed_h = h;
     window_size_for(1, options.aspect, w, h);
     SDL_SetWindowMinimumSize(window.get(), w, h);
     if (driver == "x11") {
@@ -358,6 +372,9 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
         XSetIOErrorHandler(on_x_io_error);
     }
     set_icon(window.get());
+    // The game takes no mouse: its pointer would only sit over the picture.
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    return new WindowHost(options, std::move(sdl), std::move(window));
+    return new WindowHost(options, std::move(sdl), std::move(window), state_path, windowed_w,
+                          windowed_h);
 }

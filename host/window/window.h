@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/config/config.h"
@@ -14,10 +16,42 @@
 // keys move from options.keys into the host, as ScriptedHost takes them.
 ScriptedHost* create_window_host(HostOptions& options, std::string& error);
 
-// F12 (screenshot.cpp): the visible page as a PNG under the first free name manafall-0001.png
-// ... manafall-9999.png in folder, which goes to name. Returns an error message (with the
-// system's reason), or empty; when it fails, no file of its own is left in the folder.
-std::string take_screenshot(const std::string& folder, std::string& name);
+// F12 (screenshot.cpp): the visible page as write_screenshot makes it, under the first free
+// name manafall-0001.png ... manafall-9999.png in folder, which goes to name. Returns an error
+// message (with the system's reason), or empty; when it fails, no file of its own is left in
+// the folder.
+std::string take_screenshot(const std::string& folder, Aspect aspect, std::string& name);
+
+// The whole factors a page pixel is scaled by in a screenshot: 5x6 at 4:3 (1600x1200), 5x5
+// with square pixels (1600x1000).
+void screenshot_factors(Aspect aspect, int& kx, int& ky);
+// The visible page as an indexed PNG at path, each page pixel kx x ky pixels, in the DAC's
+// colours (screenshot_png.cpp).
+std::string write_screenshot(const std::string& path, Aspect aspect);
+
+// Reads an environment variable (null when unset), for tests to give their own.
+using EnvLookup = const char* (*)(const char*);
+// The screenshots' folder (screenshot_folder.cpp): given (--screenshot-dir) when not empty;
+// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
+// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), else ~/Pictures.
+std::string screenshot_folder(const std::string& given, EnvLookup env);
+// Makes folder and those above it when missing; an error message or empty.
+std::string make_folder(const std::string& folder);
+
+// The window as the player left it (window_state.cpp), remembered between runs that are
+// neither headless nor scripted (--keys, --keys-file); the command line and config win.
+struct WindowState {
+    std::optional<bool> fullscreen;
+    std::optional<std::pair<int, int>> size;  // of the window when not fullscreen
+};
+// $XDG_STATE_HOME/manafall/window.state, or ~/.local/state/manafall/window.state; empty when
+// neither variable holds an absolute path.
+std::string window_state_path(EnvLookup env);
+// `fullscreen = 0|1` and `size = WxH` lines; anything odd (and a missing file) is left out.
+WindowState parse_window_state(const std::string& text);
+WindowState read_window_state(const std::string& path);
+// Writes it, making its folder when missing; an error message or empty.
+std::string write_window_state(const std::string& path, bool fullscreen, int w, int h);
 
 // ---------------------------------------------------------------------------------------------
 // The picture (picture.cpp)
@@ -65,6 +99,19 @@ class PictureScaler {
 struct SDL_Window;
 struct SDL_Surface;
 struct _SDL_GameController;
+union SDL_Event;
+
+// A key the game holds: pressed (down, with its keystroke) or let go, under an id that tells
+// keyboard keys and controller buttons apart.
+struct GameKey {
+    int id;
+    bool down;
+    Keystroke key;
+};
+// What a key or controller button event is to the game (input.cpp): the keys that are not
+// characters (Enter, Esc, the arrows and the keypad's), the d-pad as arrows, A and Start as
+// Enter, B as Esc; any key let go. None for anything else, character keys pressed included.
+std::optional<GameKey> game_key_for(const SDL_Event& event);
 
 // Frees what SDL made, for std::unique_ptr.
 struct SdlFree {
