@@ -17,7 +17,7 @@ export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: play check test build deps clean install uninstall web serve browser-test fuzz
+.PHONY: play check test build deps clean install uninstall deb web serve browser-test fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -103,5 +103,22 @@ uninstall:
 	fi
 	sed 's|^|$(DESTDIR)|' $(INSTALL_BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
 
+# manafall_<version>_<arch>.deb in $(DEB_BUILD)/: the release build (tests off), laid out as
+# Debian has games (binaries in /usr/games), stripped, its dependencies found by dpkg-shlibdeps.
+DEB_BUILD ?= build-deb
+# Debian's hardening flags (fortified calls, read-only relocations bound at start), as its own
+# packages are built with; g++ 12 then warns falsely of -Wrestrict in std::string's operator+
+# (GCC bug 105329), which make check still checks without fortify.
+DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	@./scripts/install-deps.sh deb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
+		-DMANAFALL_BENCH=OFF -DMANAFALL_DEB=ON -DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_INSTALL_BINDIR=games \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS) -Wno-restrict" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) $(DEB_BUILD) build-fuzz

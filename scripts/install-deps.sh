@@ -1,25 +1,29 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Manafall needs, when any is missing.
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
-# Usage: scripts/install-deps.sh [play|check]
+# Usage: scripts/install-deps.sh [play|deb|check]
 #   play: only what building and running the game and its data tool need (make play)
+#   deb: also what building the Debian package needs (make deb)
 #   check: also what the fast tests and the format check need (make check)
 #   (none): everything, also for the window tests, fuzzing and the web page (make test)
 set -eu
 
 play_packages="cmake ninja-build make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev
 libcli11-dev nlohmann-json3-dev"
+# cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps.
+deb_packages="$play_packages dpkg-dev"
 # The tests, the benchmarks, the format check, and the validators the install test runs.
 check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git clang-format appstream
 desktop-file-utils"
-# The window tests, the fuzz targets and the web page.
-test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev"
+# The window tests, the fuzz targets, the web page, and the Debian package with its checker.
+test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in
     play) packages=$play_packages ;;
+    deb) packages=$deb_packages ;;
     check) packages=$check_packages ;;
     "") packages="$check_packages $test_packages" ;;
     *)
-        echo "usage: scripts/install-deps.sh [play|check]" >&2
+        echo "usage: scripts/install-deps.sh [play|deb|check]" >&2
         exit 2
         ;;
 esac
