@@ -36,6 +36,12 @@ std::string close_trace(const std::string& path);
 // .png, otherwise the raw video window and DAC levels. Returns an error message, or empty.
 std::string write_snapshot(const std::string& path);
 
+// A 320x200 page as an indexed PNG in these 256 colours (8-bit components), each page pixel
+// kx pixels wide and ky tall, so that no colour is blended. False when the encoder failed (a
+// write that failed is the file's own to report).
+bool write_indexed_png(std::FILE* file, const uint8_t* page, const uint8_t colours[256][3], int kx,
+                       int ky);
+
 // An animated GIF of what the virtual display shows: one frame per picture, repeated
 // pictures merged into longer delays, delays in centiseconds that add up without drift and
 // are never under 2 (what browsers play as they say), each frame with the DAC as its palette.
