@@ -54,7 +54,12 @@ TEST(WindowState, IsReadLenientlyAnythingOddLeftOut) {
         {"  fullscreen=1\r\nsize=640x480", "full 640x480"},
         {"", "- -"},
         {"fullscreen = yes\nsize = 640 x 480\n", "- -"},
-        {"size = 100x100\n", "- -"},       // smaller than the page
+        {"size = 100x100\n", "- -"},        // smaller than the page
+        {"size = 320x200\n", "- 320x200"},  // the page itself, the smallest
+        {"size = 319x200\n", "- -"},
+        {"size = 320x199\n", "- -"},
+        {"size = 16384x16384\n", "- 16384x16384"},
+        {"size = 16385x480\n", "- -"},
         {"size = 99999999x480\n", "- -"},  // too many digits
         {"size = -640x480\n", "- -"},
         {"colour = blue\nsize = 960x720\n", "- 960x720"},
@@ -62,7 +67,11 @@ TEST(WindowState, IsReadLenientlyAnythingOddLeftOut) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shown(parse_window_state(c.text)), c.state) << c.text;
-    EXPECT_EQ(shown(read_window_state(test_dir("window_state_none") + "/none")), "- -");
+    const std::string dir = test_dir("window_state_none");
+    EXPECT_EQ(shown(read_window_state(dir + "/none")), "- -");
+    // A pipe in its place is passed over at once, not waited on for a writer.
+    ASSERT_EQ(run_command("mkfifo '" + dir + "/pipe'").status, 0);
+    EXPECT_EQ(shown(read_window_state(dir + "/pipe")), "- -");
 }
 
 TEST(WindowHost, TheNextPlayersRunOpensAsTheLastOneEnded) {

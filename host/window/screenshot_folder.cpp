@@ -1,9 +1,10 @@
 // Where F12's screenshots go: the desktop's pictures folder as the XDG user dirs name it, in a
 // Manafall folder of their own.
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "files/files.h"
 #include "host/window/window.h"
 
 namespace {
@@ -11,17 +12,20 @@ namespace {
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: "$HOME/..." or "/...", quoted, as
 // xdg-user-dirs writes it; empty when the line is missing or odd.
 std::string pictures_line(const std::string& file, const std::string& home) {
-    std::ifstream in(file);
-    std::string line, found;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_PICTURES_DIR=\"";
-        if (!line.starts_with(key) || !line.ends_with("\"")) continue;
-        const std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    // Read as every file of the game is read: a pipe in its place cannot hold up F12.
+    const FileRead read = read_regular_file(file, 0, 64 << 10, Longer::read_the_start);
+    const std::string text(read.bytes.begin(), read.bytes.end());
+    std::string found;
+    check_lines(text, file, [&](std::string_view line, std::size_t) -> std::string {
+        const std::string_view key = "XDG_PICTURES_DIR=\"";
+        if (!line.starts_with(key) || !line.ends_with("\"")) return {};
+        const std::string value(line.substr(key.size(), line.size() - key.size() - 1));
         if (value.starts_with("$HOME/") && !home.empty())
             found = home + value.substr(5);
         else if (value.starts_with("/"))
             found = value;
-    }
+        return {};
+    });
     return found;
 }
 

@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "files/files.h"
 #include "host/window/window.h"
@@ -18,14 +17,10 @@ std::string trimmed(const std::string& s) {
 }
 
 // A whole number of 1 to 5 digits in [low, high], or -1.
-int number_in(const std::string& s, int low, int high) {
-    if (s.empty() || s.size() > 5) return -1;
-    int n = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n >= low && n <= high ? n : -1;
+int number_in(std::string_view s, int low, int high) {
+    uint64_t n = 0;
+    if (s.size() > 5 || !parse_decimal(s, static_cast<uint64_t>(high), n)) return -1;
+    return n >= static_cast<uint64_t>(low) ? static_cast<int>(n) : -1;
 }
 
 }  // namespace
@@ -40,30 +35,30 @@ std::string window_state_path(EnvLookup env) {
 
 WindowState parse_window_state(const std::string& text) {
     WindowState state;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    check_lines(text, "", [&](std::string_view line, std::size_t) -> std::string {
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+        if (eq == std::string::npos) return {};
+        const std::string name = trimmed(std::string(line.substr(0, eq)));
+        const std::string value = trimmed(std::string(line.substr(eq + 1)));
         if (name == "fullscreen" && (value == "0" || value == "1")) {
             state.fullscreen = value == "1";
         } else if (name == "size") {
             const std::size_t x = value.find('x');
-            if (x == std::string::npos) continue;
-            const int w = number_in(value.substr(0, x), 320, 16384);
-            const int h = number_in(value.substr(x + 1), 200, 16384);
+            if (x == std::string::npos) return {};
+            const int w = number_in(std::string_view(value).substr(0, x), 320, 16384);
+            const int h = number_in(std::string_view(value).substr(x + 1), 200, 16384);
             if (w > 0 && h > 0) state.size = {w, h};
         }
-    }
+        return {};  // anything odd is passed over
+    });
     return state;
 }
 
 WindowState read_window_state(const std::string& path) {
-    std::ifstream in(path);
-    char text[4096];
-    in.read(text, sizeof text);  // a state file is a few lines; more is not one
-    return parse_window_state(std::string(text, static_cast<std::size_t>(in.gcount())));
+    // A state file is a few lines; more is not one. Read as every file of the game is read, so
+    // a pipe put in its place cannot hold up the start.
+    const FileRead file = read_regular_file(path, 0, 4096, Longer::read_the_start);
+    return parse_window_state(std::string(file.bytes.begin(), file.bytes.end()));
 }
 
 std::string write_window_state(const std::string& path, bool fullscreen, int w, int h) {
