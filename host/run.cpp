@@ -33,8 +33,8 @@ std::vector<RunFile> run_inputs(const HostOptions& options, const std::string& d
         inputs.push_back({options.keys_file, "--keys-file " + options.keys_file});
     if (!options.config_file.empty())
         inputs.push_back({options.config_file, "the config file " + options.config_file});
-    for (const char* name : {"menu.dat", "tile.dat", "maps.dat"}) {
-        const std::string path = data_dir == "." ? name : data_dir + "/" + name;
+    for (const DataFile& file : data_files) {
+        const std::string path = data_dir == "." ? file.name : data_dir + "/" + file.name;
         inputs.push_back({path, "the data file " + path});
     }
     return inputs;

@@ -66,6 +66,18 @@ enum class ConfigRead {
 ConfigRead read_config_file(const std::string& path, std::vector<ConfigSetting>& settings,
                             std::string& message);
 
+// The game's data files, by the names it opens them with, and what the player goes without
+// when one is missing.
+struct DataFile {
+    const char* name;
+    const char* missing;
+};
+inline constexpr DataFile data_files[] = {
+    {"menu.dat", "the title shows no logo and no menu, and the map explorer no player"},
+    {"tile.dat", "the map explorer shows no tiles"},
+    {"maps.dat", "the map explorer shows an open field of tile 2 instead of the map"},
+};
+
 // Where the game's data files are (data_dir.cpp): --data DIR; else the current folder if it
 // holds menu.dat; else the folder of the binary if it does; else ../share/manafall beside the
 // binary's folder; else the current folder. notes gets one line (without newline) naming the

@@ -42,8 +42,8 @@ std::string refuse_data_dir(const std::string& given) {
     if (!fs::exists(status)) return at + "no such folder";
     if (!fs::is_directory(status)) return at + "is not a folder";
     // A mistyped folder would otherwise start an empty game.
-    for (const char* name : {"menu.dat", "tile.dat", "maps.dat"})
-        if (holds(given, name)) return {};
+    for (const DataFile& file : data_files)
+        if (holds(given, file.name)) return {};
     return at + "holds none of menu.dat, tile.dat, maps.dat";
 }
 
@@ -66,15 +66,7 @@ std::string find_data_dir(const std::string& given, std::vector<std::string>& no
     const bool current = is_current_folder(folder);
     if (!current) notes.push_back("game data from " + folder);
     const std::string where = current ? "the current folder" : folder;
-    static const struct {
-        const char* name;
-        const char* missing;  // what the player goes without
-    } files[] = {
-        {"menu.dat", "the title shows no logo and no menu, and the map explorer no player"},
-        {"tile.dat", "the map explorer shows no tiles"},
-        {"maps.dat", "the map explorer shows an open field of tile 2 instead of the map"},
-    };
-    for (const auto& file : files)
+    for (const DataFile& file : data_files)
         if (!holds(folder, file.name))
             notes.push_back(std::string("no ") + file.name + " in " + where + ": " + file.missing);
     return folder;
