@@ -79,7 +79,7 @@ serve: web
 # The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/.
 browser-test: web
 	./scripts/install-browser-test.sh
-	node --test tests/browser/serve.test.mjs tests/browser/page.test.mjs
+	node --test tests/browser/*.test.mjs
 
 # The game, its data tool and data files, the desktop entry, icons, metainfo, man pages and
 # a sample config under PREFIX, built for release (in its own folder, tests off) and stripped;

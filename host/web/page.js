@@ -1,0 +1,136 @@
+// The page's side of the web host: the canvas, the keys, the buttons and what the page shows
+// of the game. Loaded before manafall.js, which calls the Module functions defined here.
+"use strict";
+// What the page knows of the game, for people and for tests.
+window.manafall = { started: false, frames: 0, ended: null, virtualMs: 0 };
+
+const canvas = document.getElementById("screen");
+const context = canvas.getContext("2d");
+const image = context.createImageData(320, 200);
+const statusText = document.getElementById("status");
+
+// The page's keys as the PC's keystrokes: [character, scan]; scan 255 = look it up.
+const namedKeys = {
+  Enter: [13, 28], NumpadEnter: [13, 28], Escape: [27, 1],
+  ArrowUp: [0, 72], Numpad8: [0, 72], ArrowDown: [0, 80], Numpad2: [0, 80],
+  ArrowLeft: [0, 75], Numpad4: [0, 75], ArrowRight: [0, 77], Numpad6: [0, 77],
+};
+const keyIds = new Map();
+function keyId(code) {
+  if (!keyIds.has(code)) keyIds.set(code, keyIds.size + 1);
+  return keyIds.get(code);
+}
+function keystroke(event) {
+  const named = namedKeys[event.code];
+  if (named) return named;
+  if (event.key.length === 1) {
+    const c = event.key.charCodeAt(0);
+    if (c >= 32 && c < 127) return [c, 255];
+  }
+  return null;
+}
+const held = new Map();  // key id -> true while down
+function send(down, id, key) {
+  if (!window.manafall.started || window.manafall.ended !== null) return;
+  Module._manafall_key(down ? 1 : 0, id, key[0], key[1]);
+}
+document.addEventListener("keydown", (event) => {
+  // Keys with Ctrl, Alt or Meta belong to the browser.
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  const key = keystroke(event);
+  if (!key) return;
+  event.preventDefault();
+  if (event.repeat) return;  // the PC's own repeat comes from the game's side
+  const id = keyId(event.code);
+  held.set(id, key);
+  send(true, id, key);
+});
+document.addEventListener("keyup", (event) => {
+  const id = keyId(event.code);
+  if (!held.has(id)) return;
+  const key = held.get(id);
+  held.delete(id);
+  event.preventDefault();
+  send(false, id, key);
+});
+window.addEventListener("blur", () => {
+  for (const [id, key] of held) send(false, id, key);
+  held.clear();
+  updateFocus();
+});
+window.addEventListener("focus", updateFocus);
+document.addEventListener("pointerdown", () => window.focus());
+
+function updateFocus() {
+  const running = window.manafall.started && window.manafall.ended === null;
+  document.getElementById("focus-hint").hidden = !running || document.hasFocus();
+}
+
+// Touch screens: arrows and Enter under the picture, held like keys.
+const touchCapable = "ontouchstart" in window || navigator.maxTouchPoints > 0;
+document.getElementById("touch").hidden = !touchCapable;
+for (const button of document.querySelectorAll("#touch [data-key]")) {
+  const name = button.dataset.key;
+  const key = { up: [0, 72], down: [0, 80], left: [0, 75], right: [0, 77], enter: [13, 28] }[name];
+  const id = keyId("touch-" + name);
+  const release = () => { if (held.delete(id)) send(false, id, key); };
+  button.addEventListener("pointerdown", (event) => {
+    event.preventDefault();
+    held.set(id, key);
+    send(true, id, key);
+  });
+  for (const type of ["pointerup", "pointerleave", "pointercancel"])
+    button.addEventListener(type, release);
+}
+
+// 4:3, as the monitors of the time showed the 320x200 page, as large as the page allows.
+function fit() {
+  const frame = document.getElementById("frame");
+  const w = frame.clientWidth, h = frame.clientHeight;
+  const width = Math.max(1, Math.floor(Math.min(w, h * 4 / 3)));
+  canvas.style.width = width + "px";
+  canvas.style.height = Math.floor(width * 3 / 4) + "px";
+}
+window.addEventListener("resize", fit);
+document.addEventListener("fullscreenchange", fit);
+fit();
+
+document.getElementById("fullscreen").addEventListener("click", () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen();  // the buttons stay within reach
+});
+let pictures = 0;
+document.getElementById("picture").addEventListener("click", () => {
+  // The canvas holds the visible page pixel for pixel.
+  canvas.toBlob((blob) => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = "manafall-" + String(++pictures).padStart(4, "0") + ".png";
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }, "image/png");
+});
+document.getElementById("restart").addEventListener("click", () => location.reload());
+
+var Module = {
+  manafallStarted() {
+    window.manafall.started = true;
+    document.getElementById("loading").hidden = true;
+    statusText.textContent = "Playing";
+    updateFocus();
+  },
+  manafallDraw(pixels, virtualMs) {
+    image.data.set(pixels);
+    context.putImageData(image, 0, 0);
+    window.manafall.frames++;
+    window.manafall.virtualMs = virtualMs;
+  },
+  manafallEnded(status, virtualMs) {
+    window.manafall.ended = status;
+    window.manafall.virtualMs = virtualMs;
+    statusText.textContent = "The game has ended (status " + status + ")";
+    document.getElementById("ended").hidden = false;
+    updateFocus();
+  },
+  printErr(text) { console.warn(text); },
+};
