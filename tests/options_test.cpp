@@ -69,7 +69,8 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     HostOptions options;
     std::string message;
     ASSERT_EQ(parse({"--max-ms", "010", "--clock", "0100", "--scale", "02", "--aspect", "square",
-                     "--keys", "up", "--keys", "@5:down", "--fullscreen", "--data", "d"},
+                     "--keys", "up", "--keys", "@5:down", "--fullscreen", "--data", "d",
+                     "--screenshot-dir", "shots"},
                     options, message),
               ParseOutcome::run)
         << message;
@@ -79,6 +80,7 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     EXPECT_EQ(options.aspect, Aspect::square);
     EXPECT_TRUE(options.fullscreen);
     EXPECT_EQ(options.data_dir, "d");
+    EXPECT_EQ(options.screenshot_dir, "shots");
     ASSERT_EQ(options.keys.size(), 2u);  // repeated --keys lists add up
     EXPECT_EQ(options.keys[1].at_us, 5000u);
     EXPECT_EQ(options.keys[1].key.scan, 80);
@@ -103,6 +105,7 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         {{"--record", ""}, "--record: the path is empty"},
         {{"--record-keys", ""}, "--record-keys: the path is empty"},
         {{"--data", ""}, "--data: the path is empty"},
+        {{"--screenshot-dir", ""}, "--screenshot-dir: the path is empty"},
         {{"--snapshot-at", "100:"}, "--snapshot-at: missing PATH"},
     };
     for (const auto& r : refused) {
