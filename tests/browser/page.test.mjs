@@ -70,7 +70,9 @@ async function skipToMenu(page) {
 async function expectEnded(page) {
   await h.waitInPage(page, () => window.manafall.ended !== null, null, 20000);
   assert.equal((await h.gameState(page)).ended, 1);
-  assert.match(await page.textContent("#status"), /The game has ended/);
+  // In plain words: the status the game ended with is no concern of the player's.
+  assert.equal(await page.textContent("#status"), "The game has ended");
+  assert.equal(await page.textContent("#ended > div"), "The game has ended");
   assert.ok(await page.isVisible("#restart"), "the Play again button shows");
   assert.equal(await page.textContent("#restart"), "Play again");
 }
