@@ -80,15 +80,12 @@
     reopen.setAttribute("aria-expanded", String(open));
   }
   show(remembered() !== "closed");
-  // The buttons give the focus back, so that Enter and Space go on reaching only the game.
   close.addEventListener("click", () => {
     show(false);
     remember("closed");
-    close.blur();
   });
   reopen.addEventListener("click", () => {
     show(legend.hidden);
     remember(legend.hidden ? "closed" : "open");
-    reopen.blur();
   });
 }

@@ -66,7 +66,7 @@ function updateFocus() {
   document.getElementById("focus-hint").hidden = !running || document.hasFocus();
 }
 
-// Touch screens: arrows and Enter under the picture, held like keys.
+// Touch screens: arrows and Enter on the screen, held like keys.
 const touchCapable = "ontouchstart" in window || navigator.maxTouchPoints > 0;
 document.getElementById("touch").hidden = !touchCapable;
 for (const button of document.querySelectorAll("#touch [data-key]")) {

@@ -25,6 +25,8 @@ const windows = [
   // ...unless that leaves the buttons too little room: then the picture gives way.
   { name: "landscape-narrow", size: [667, 375], phone: true, minHeight: 310, aside: true },
   { name: "portrait", size: [390, 844], phone: true, fullWidth: true, under: true },
+  // A small phone: the picture is a fraction of a pixel tall, and the legend must make room.
+  { name: "portrait-small", size: [375, 667], phone: true, fullWidth: true, under: true },
 ];
 
 let server;
@@ -46,7 +48,7 @@ async function layout(page) {
       canvas: box(document.getElementById("screen")),
       touch: Object.fromEntries(visible("#touch [data-key]").map((b) => [b.dataset.key, box(b)])),
       bar: visible("#bar button").map((b) => ({ id: b.id, ...box(b) })),
-      legend: !document.getElementById("legend").hidden,
+      legend: visible("#legend").map(box)[0],
     };
   });
 }
@@ -55,7 +57,7 @@ const overlaps = (a, b) =>
   a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // What every window promises, then what its row asks.
-function checkLayout(row, { canvas, touch, bar }) {
+function checkLayout(row, { canvas, touch, bar, legend }) {
   const [width, height] = row.size;
   const where = `${row.name}: canvas ${canvas.w}x${canvas.h} at ${canvas.left},${canvas.top}`;
   assert.equal(canvas.h, Math.floor((canvas.w * 3) / 4), `${where} is not 4:3`);
@@ -69,6 +71,16 @@ function checkLayout(row, { canvas, touch, bar }) {
     assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
       `${row.name}: the ${b.id} button is not wholly in the window`);
   }
+  // Where the legend lies over the picture it leaves the menu in sight (the page's pixels are
+  // taller than wide at 4:3).
+  const [sx, sy] = [canvas.w / h.width, canvas.h / h.height];
+  const menu = {
+    left: canvas.left + h.menuBox.left * sx,
+    right: canvas.left + (h.menuBox.right + 1) * sx,
+    top: canvas.top + h.menuBox.top * sy,
+    bottom: canvas.top + (h.menuBox.bottom + 1) * sy,
+  };
+  if (legend) assert.ok(!overlaps(legend, menu), `${where}: the legend hides the menu`);
   if (row.minHeight)
     assert.ok(canvas.h >= row.minHeight, `${where}, ${row.minHeight} px tall wanted`);
   if (row.fullWidth) assert.equal(canvas.w, width, `${where} is not full width`);
@@ -102,7 +114,7 @@ describe("the page's layout", { concurrency: true, timeout: 120000 }, () => {
       });
       await h.waitInPage(page, () => window.manafall.started, null, 30000);
       const open = await layout(page);
-      assert.ok(open.legend, "the legend shows on the first visit");
+      assert.ok(open.legend, "the legend does not show on the first visit");
       checkLayout(row, open);
       // The legend speaks of what this window has: keys, or buttons on the screen.
       const words = await page.textContent("#legend");
@@ -117,7 +129,7 @@ describe("the page's layout", { concurrency: true, timeout: 120000 }, () => {
 
       await page.click("#legend-close");
       const closed = await layout(page);
-      assert.equal(closed.legend, false);
+      assert.equal(closed.legend, undefined, "the legend did not close");
       checkLayout(row, closed);
       if (row.grows)
         assert.ok(closed.canvas.h > open.canvas.h, "the picture did not take the legend's room");
@@ -140,8 +152,6 @@ describe("the page's layout", { concurrency: true, timeout: 120000 }, () => {
     await page.click("#keys");
     assert.equal(await shown(), true);
     assert.equal(await expanded(), "true");
-    // Keys leaves the focus to the game, so Enter and Space do not press it again.
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
     await page.reload();
     assert.equal(await shown(), true, "the legend brought back stays for the next visit");
     assert.deepEqual(errors, []);

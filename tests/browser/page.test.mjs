@@ -154,7 +154,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     await context.close();
   });
 
-  test("on a touch screen the buttons under the picture play the game", async () => {
+  test("on a touch screen the on-screen buttons play the game", async () => {
     const { page, errors, context } = await h.openPage(browser, server.url, {
       hasTouch: true,
       fastClock: true,
