@@ -32,14 +32,13 @@ const windows = [
 let server;
 let browser;
 
-// Boxes of the canvas, the touch buttons and the bar's buttons as the page lays them out,
-// once the canvas has been fitted to its frame.
+// Boxes of the canvas, the touch buttons, the bar's buttons and the legend (when shown) as the
+// page lays them out, once the canvas has been fitted to its frame.
 async function layout(page) {
   return page.evaluate(async () => {
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const box = (element) => {
-      const r = element.getBoundingClientRect();
-      const { left, top, right, bottom, width: w, height: h } = r;
+      const { left, top, right, bottom, width: w, height: h } = element.getBoundingClientRect();
       return { left, top, right, bottom, w, h };
     };
     const visible = (selector) =>
