@@ -66,7 +66,7 @@ function updateFocus() {
   document.getElementById("focus-hint").hidden = !running || document.hasFocus();
 }
 
-// Touch screens: arrows and Enter under the picture, held like keys.
+// Touch screens: arrows and Enter on the screen, held like keys.
 const touchCapable = "ontouchstart" in window || navigator.maxTouchPoints > 0;
 document.getElementById("touch").hidden = !touchCapable;
 for (const button of document.querySelectorAll("#touch [data-key]")) {
@@ -84,15 +84,16 @@ for (const button of document.querySelectorAll("#touch [data-key]")) {
 }
 
 // 4:3, as the monitors of the time showed the 320x200 page, as large as the page allows.
+// The frame's size unrounded: a frame 75% of the page wide is a fraction of a pixel tall. It
+// changes size with the window, with fullscreen and as the legend opens or closes.
 function fit() {
   const frame = document.getElementById("frame");
-  const w = frame.clientWidth, h = frame.clientHeight;
+  const { width: w, height: h } = frame.getBoundingClientRect();
   const width = Math.max(1, Math.floor(Math.min(w, h * 4 / 3)));
   canvas.style.width = width + "px";
   canvas.style.height = Math.floor(width * 3 / 4) + "px";
 }
-window.addEventListener("resize", fit);
-document.addEventListener("fullscreenchange", fit);
+new ResizeObserver(fit).observe(document.getElementById("frame"));
 fit();
 
 document.getElementById("fullscreen").addEventListener("click", () => {
@@ -128,7 +129,7 @@ var Module = {
   manafallEnded(status, virtualMs) {
     window.manafall.ended = status;
     window.manafall.virtualMs = virtualMs;
-    statusText.textContent = "The game has ended (status " + status + ")";
+    statusText.textContent = "The game has ended";
     document.getElementById("ended").hidden = false;
     updateFocus();
   },

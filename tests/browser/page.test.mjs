@@ -70,7 +70,9 @@ async function skipToMenu(page) {
 async function expectEnded(page) {
   await h.waitInPage(page, () => window.manafall.ended !== null, null, 20000);
   assert.equal((await h.gameState(page)).ended, 1);
-  assert.match(await page.textContent("#status"), /The game has ended/);
+  // In plain words: the status the game ended with is no concern of the player's.
+  assert.equal(await page.textContent("#status"), "The game has ended");
+  assert.equal(await page.textContent("#ended > div"), "The game has ended");
   assert.ok(await page.isVisible("#restart"), "the Play again button shows");
   assert.equal(await page.textContent("#restart"), "Play again");
 }
@@ -152,7 +154,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     await context.close();
   });
 
-  test("on a touch screen the buttons under the picture play the game", async () => {
+  test("on a touch screen the on-screen buttons play the game", async () => {
     const { page, errors, context } = await h.openPage(browser, server.url, {
       hasTouch: true,
       fastClock: true,
