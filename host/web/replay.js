@@ -29,7 +29,7 @@
     #replay-message { position: absolute; left: 50%; bottom: 12px; transform: translateX(-50%);
                       max-width: 80%; padding: 8px 12px; border: 1px solid #a55;
                       border-radius: 4px; background: #311; color: #fcc; cursor: pointer; }
-    #replay-message-text { font-family: monospace; white-space: pre-wrap; }
+    #replay-message-text { font-family: monospace; white-space: pre-wrap; margin: 4px 0; }
     #ended.replay-end { background: none; justify-content: flex-end; padding-bottom: 16px; }`;
   document.head.appendChild(style);
 
@@ -46,10 +46,16 @@
   const message = document.createElement("div");
   message.id = "replay-message";
   message.hidden = true;
-  message.title = "Click to close";
-  message.innerHTML = "<div>The key file cannot be played:</div><div id='replay-message-text'></div>";
-  message.addEventListener("click", () => (message.hidden = true));
+  message.innerHTML =
+    "<div>The key file cannot be played:</div><div id='replay-message-text'></div>" +
+    "<button id='replay-fresh' hidden>Play without it</button>";
   frame.appendChild(message);
+  const fresh = document.getElementById("replay-fresh");
+  fresh.addEventListener("click", () => playAfresh());
+  // Closed with a click while a game runs behind it; without one, it stays with its button.
+  message.addEventListener("click", () => {
+    if (fresh.hidden) message.hidden = true;
+  });
 
   function button(id, label) {
     const b = document.createElement("button");
@@ -132,6 +138,7 @@
 
   function refuse(text) {
     document.getElementById("loading").hidden = true;
+    fresh.hidden = false;
     statusText.textContent = "Cannot replay the key file";
     showMessage(text);
   }

@@ -220,6 +220,25 @@ describe("key files between the page and the desktop", { concurrency: true, time
     await context.close();
   });
 
+  test("a replay without an end gives the game to the person once its keys are over", async () => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await ways.picker(page, "intro.keys", "@150:esc\n");
+    await started(page);
+    await h.waitInPage(page, () => !window.manafall.replaying, null, 10000);
+    assert.equal(await page.textContent("#status"), "Playing");
+    assert.equal(await page.isVisible("#replay-note"), false);
+    await page.waitForTimeout(1000);
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(1500);
+    const saved = await saveKeys(page);
+    // A file without a clock line replays with clock 0, as headless runs it.
+    assert.match(saved.text, /^# clock 0\n@150:esc,@\d+:enter\n# max-ms \d+\n$/m);
+    const replayed = native(["--keys-file", "saved.keys"], { "saved.keys": saved.text });
+    sameState(saved.state, replayed.end, "the person's game after a replay");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   // What the desktop says of each file, word for word, the page says too.
   const faulty = [
     { name: "bad-key.keys", text: "@100:esc\n@200:enter,nokey\n" },
