@@ -147,12 +147,12 @@ describe("key files between the page and the desktop", { concurrency: true, time
     await page.waitForTimeout(1600);
     await page.keyboard.press("ArrowDown");
     await page.waitForTimeout(300);
-    // Held long enough for the PC's own repeat.
+    // Held long enough for the PC's own repeat, and saved while the map moves, where a key
+    // given a frame early or late shows.
     await page.keyboard.down("ArrowRight");
     await page.waitForTimeout(800);
-    await page.keyboard.up("ArrowRight");
-    await page.waitForTimeout(300);
     const saved = await saveKeys(page);
+    await page.keyboard.up("ArrowRight");
     assert.match(saved.name, /^manafall-keys-\d{4}-\d\d-\d\d-\d{6}\.txt$/);
     assert.equal(saved.bytes.toString("latin1"), saved.text, "the download is the file");
     assert.match(saved.text, /^# manafall keys: replay with manafall --keys-file FILE\n# clock \d+\n/);
