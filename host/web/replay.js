@@ -129,12 +129,15 @@
       throw new Error(`cannot read key file ${named}: ${error.message}`);
     }
     if (!response.ok)
-      throw new Error(`cannot read key file ${named}: HTTP ${response.status} ${response.statusText}`);
+      throw new Error(
+        `cannot read key file ${named}: HTTP ${response.status} ${response.statusText}`,
+      );
     const bytes = new Uint8Array(await response.arrayBuffer());
     if (bytes.length > mostBytes) throw new Error(tooLarge(named));
     return { name: named, bytes };
   }
-  const tooLarge = (name) => `cannot read key file ${name}: larger than 1 MiB, too large for the page`;
+  const tooLarge = (name) =>
+    `cannot read key file ${name}: larger than 1 MiB, too large for the page`;
 
   function refuse(text) {
     document.getElementById("loading").hidden = true;
@@ -179,7 +182,8 @@
     const fault = check(file.name, bytes);
     if (fault) return showMessage(fault);
     try {
-      sessionStorage.setItem(storageKey, JSON.stringify({ name: file.name, bytes: bytesToText(bytes) }));
+      const kept = { name: file.name, bytes: bytesToText(bytes) };
+      sessionStorage.setItem(storageKey, JSON.stringify(kept));
     } catch (error) {
       return showMessage(`cannot keep key file ${file.name} for the replay: ${error.message}`);
     }

@@ -34,10 +34,9 @@ function native(args, files = {}) {
       ["--headless", "--data", h.nativeDir, "--snapshot", "end.raw", ...args],
       { cwd: dir, encoding: "latin1" },
     );
-    const end = path.join(dir, "end.raw");
     const kept = {};
     for (const name of fs.readdirSync(dir)) kept[name] = fs.readFileSync(path.join(dir, name));
-    return { status: run.status, stderr: run.stderr, end: fs.existsSync(end) ? kept["end.raw"] : null, files: kept };
+    return { status: run.status, stderr: run.stderr, end: kept["end.raw"] ?? null, files: kept };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -47,7 +46,10 @@ const started = (page) => h.waitInPage(page, () => window.manafall.started, null
 
 // The page's state and virtual time, read in one go.
 const pageState = (page) =>
-  page.evaluate(() => ({ state: Array.from(window.manafall.state()), us: window.manafall.virtualUs }));
+  page.evaluate(() => ({
+    state: Array.from(window.manafall.state()),
+    us: window.manafall.virtualUs,
+  }));
 
 // Clicks Save keys; resolves to the file's text, the page's state as the file ends, and the
 // downloaded file.
@@ -101,7 +103,8 @@ const ways = {
   },
   async picker(page, name, text) {
     await started(page);
-    await page.setInputFiles("#keys-file", { name, mimeType: "text/plain", buffer: Buffer.from(text) });
+    const buffer = Buffer.from(text);
+    await page.setInputFiles("#keys-file", { name, mimeType: "text/plain", buffer });
   },
   async drop(page, name, text) {
     await started(page);
@@ -120,12 +123,13 @@ const ways = {
 // Waits for a replay with an end to reach it; resolves to the page's state there.
 async function replayEnd(page, ms) {
   await h.waitInPage(page, () => window.manafall.ended !== null, null, ms + 20000);
-  assert.equal(await page.evaluate(() => window.manafall.ended), 0, "the replay's end stops the run");
+  const status = await page.evaluate(() => window.manafall.ended);
+  assert.equal(status, 0, "the replay's end stops the run");
   assert.match(await page.textContent("#status"), /The replay has ended/);
   return pageState(page);
 }
 
-describe("key files between the page and the desktop", { concurrency: true, timeout: 120000 }, () => {
+describe("key files from page to desktop and back", { concurrency: true, timeout: 120000 }, () => {
   before(async () => {
     assert.equal(recorded.status, 0, recorded.stderr);
     fs.mkdirSync(shots, { recursive: true });
@@ -138,7 +142,7 @@ describe("key files between the page and the desktop", { concurrency: true, time
     await server?.close();
   });
 
-  test("a session played in the page, saved and replayed headless, ends in the page's state", async (t) => {
+  test("a page session saved and replayed headless ends in the page's state", async (t) => {
     const { page, errors, context } = await h.openPage(browser, server.url);
     await started(page);
     await page.keyboard.press("Escape");
@@ -155,11 +159,13 @@ describe("key files between the page and the desktop", { concurrency: true, time
     await page.keyboard.up("ArrowRight");
     assert.match(saved.name, /^manafall-keys-\d{4}-\d\d-\d\d-\d{6}\.txt$/);
     assert.equal(saved.bytes.toString("latin1"), saved.text, "the download is the file");
-    assert.match(saved.text, /^# manafall keys: replay with manafall --keys-file FILE\n# clock \d+\n/);
+    assert.match(saved.text, /^# manafall keys: replay with manafall --keys-file FILE\n/);
+    assert.match(saved.text, /^# clock \d+\n/m);
     assert.match(saved.text, /esc.*enter.*down.*right.*right/s, "the keys pressed, repeats too");
     // The file ends at the first whole millisecond after the moment the page stood at.
     const end = maxMs(saved.text);
-    assert.ok(end * 1000 > saved.us && end * 1000 - saved.us <= 1000, `max-ms ${end}, page at ${saved.us} us`);
+    const after = end * 1000 - saved.us;
+    assert.ok(after > 0 && after <= 1000, `max-ms ${end}, the page at ${saved.us} us`);
 
     const replayed = native(["--keys-file", "saved.keys"], { "saved.keys": saved.text });
     assert.equal(replayed.status, 0, replayed.stderr);
@@ -203,8 +209,10 @@ describe("key files between the page and the desktop", { concurrency: true, time
     assert.equal(await page.textContent("#replay-note"), "Replaying keys");
     assert.ok(await page.isVisible("#replay-note"));
     // The note keeps to a corner of the picture.
-    const [note, picture] = await Promise.all(["#replay-note", "#screen"].map((s) => page.locator(s).boundingBox()));
-    assert.ok(note.width * note.height < 0.05 * picture.width * picture.height, "the note covers much");
+    const box = (selector) => page.locator(selector).boundingBox();
+    const [note, picture] = await Promise.all([box("#replay-note"), box("#screen")]);
+    const share = (note.width * note.height) / (picture.width * picture.height);
+    assert.ok(share < 0.05, `the note covers ${(100 * share).toFixed(1)} % of the picture`);
     assert.ok(note.x >= picture.x && note.y >= picture.y, "the note is off the picture");
     await page.locator("#screen").screenshot({ path: path.join(shots, "replaying-picture.png") });
     t.diagnostic(`screenshot: ${await h.screenshot(page, "replay/replaying.png")}`);
@@ -276,7 +284,10 @@ describe("key files between the page and the desktop", { concurrency: true, time
     await page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 });
     assert.match(
       await page.textContent("#replay-message-text"),
-      /^cannot read key file https:\/\/example\.invalid\/run\.keys: key files are played only from this page's own site \(http:\/\/[^)]+\), not from https:\/\/example\.invalid$/,
+      new RegExp(
+        "^cannot read key file https://example\\.invalid/run\\.keys: key files are played only " +
+          "from this page's own site \\(http://[^)]+\\), not from https://example\\.invalid$",
+      ),
     );
     assert.equal(await page.evaluate(() => window.manafall.started), false);
     assert.deepEqual(errors, []);
