@@ -248,7 +248,9 @@
       window.manafall.replay = { name: input.name };
       return 1;
     },
+    // Text from the game: what is numbered as web_host.cpp's PageText.
     manafallText(what, text) {
+      what = ["keys", "checked", "refused"][what];
       if (what === "keys") download(text);
       else if (what === "checked") checked = text;
       else refuse(text);

@@ -33,20 +33,21 @@ EM_JS(void, page_started, (int replaying), { Module.manafallStarted(replaying); 
 // Whether the page has a key file to replay (1), none (0), or could not get the one it was
 // asked for and has said why (-1); the file is then the page's input.
 EM_ASYNC_JS(int, page_replay_wanted, (), { return await Module.manafallReplayWanted(); });
-// The size of the page's input, part 0 its name, part 1 its bytes; then the bytes themselves.
+// The size of the page's input, part 0 its name, part 1 its bytes (0 without one); then the
+// bytes themselves.
 EM_JS(int, page_input_size, (int part), {
     const input = Module.manafallInput;
+    if (!input) return 0;
     return (part ? input.bytes : new TextEncoder().encode(input.name)).length;
 });
 EM_JS(void, page_input_copy, (int part, char* to), {
     const input = Module.manafallInput;
-    HEAPU8.set(part ? input.bytes : new TextEncoder().encode(input.name), to);
+    if (input) HEAPU8.set(part ? input.bytes : new TextEncoder().encode(input.name), to);
 });
-// Text for the page, what it is for named as the page names it.
+// Text for the page, what it is for numbered in the page's order.
 enum class PageText { keys, checked, refused };
 EM_JS(void, page_text, (int what, const char* text, int length), {
-    Module.manafallText([ "keys", "checked", "refused" ][what],
-                        new TextDecoder().decode(HEAPU8.subarray(text, text + length)));
+    Module.manafallText(what, new TextDecoder().decode(HEAPU8.subarray(text, text + length)));
 });
 EM_JS(void, page_replay_over, (), { Module.manafallReplayOver(); });
 EM_JS(void, page_state, (const uint8_t* video, const uint8_t* dac, double virtual_us), {
