@@ -276,6 +276,27 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
       await context.close();
     });
 
+  // The page keeps a replay's file over the reload and in its memory: up to 1 MiB.
+  for (const size of [1 << 20, (1 << 20) + 1])
+    test(`a key file of ${size} bytes is ${size > 1 << 20 ? "refused" : "played"}`, async () => {
+      const head = "# max-ms 10\n";
+      const text = head + "# " + "-".repeat(size - head.length - 3) + "\n";
+      assert.equal(text.length, size);
+      const { page, errors, context } = await h.openPage(browser, server.url);
+      await ways.picker(page, "big.keys", text);
+      if (size > 1 << 20) {
+        await page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 });
+        assert.equal(
+          await page.textContent("#replay-message-text"),
+          "cannot read key file big.keys: larger than 1 MiB, too large for the page",
+        );
+      } else {
+        await h.waitInPage(page, () => window.manafall.ended === 0, null, 30000);
+      }
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
   test("a key file from another site is refused", async () => {
     const { page, errors, context } = await h.openPage(
       browser,
