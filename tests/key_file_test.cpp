@@ -271,6 +271,41 @@ TEST(KeyRecording, WritesTimesOnlyWhereTheyChange) {
               "# max-ms 12\n");
 }
 
+TEST(KeyRecording, ACopyEndedDuringTheRunReplaysTheKeysSoFar) {
+    // The page saves the keys at any moment and goes on recording.
+    const std::vector<TimedKey> keys = {{0, {'a', 30}},          {1000, keystroke_up},
+                                        {1000, keystroke_down},  {5000, {0, 59}},
+                                        {6000, keystroke_enter}, {9000, keystroke_left}};
+    for (std::size_t saved_after = 0; saved_after <= keys.size(); ++saved_after) {
+        SCOPED_TRACE(saved_after);
+        KeyFileWriter writer;
+        std::string text = KeyFileWriter::header(7), copy;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i == saved_after) copy = text + writer.end(5555000, true);
+            text += writer.add(keys[i]);
+        }
+        if (saved_after == keys.size()) copy = text + writer.end(5555000, true);
+        text += writer.end(10000000, false);
+
+        KeyFile file;
+        ASSERT_EQ(parse_key_file(copy, "copy", file), "");
+        // F1 (scan 59) has no item and is left out, as a recording leaves it out.
+        std::vector<TimedKey> so_far;
+        for (std::size_t i = 0; i < saved_after; ++i)
+            if (keys[i].key.scan != 59) so_far.push_back(keys[i]);
+        EXPECT_TRUE(same_keys(file.keys, so_far));
+        EXPECT_EQ(file.clock_seconds, 7u);
+        EXPECT_EQ(file.max_ms, 5555u);
+        // The copy left the writer as it was: the whole run's file is the one written straight.
+        EXPECT_EQ(text,
+                  "# manafall keys: replay with manafall --keys-file FILE\n"
+                  "# clock 7\n"
+                  "a,@1:up,down\n"
+                  "# not replayable: an extended key with scan code 59 at 5 ms\n"
+                  "@6:enter,@9:left\n");
+    }
+}
+
 TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
     const std::string dir = test_dir("key_recording_files");
     for (const std::string& bad : {dir + "/no/such/folder/run.keys", dir}) {

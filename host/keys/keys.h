@@ -63,6 +63,26 @@ std::string read_key_file(const std::string& path, KeyFile& out);
 // Parses the text of a key file; name is used in messages.
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out);
 
+// The text of a key file that replays the keys a run was given, as they come: the header, then
+// each key's item (its time written where it moves on) on lines of about 100 characters, then
+// the end. Every host's recording is written with it, so that they all write one format.
+class KeyFileWriter {
+  public:
+    // The first lines of the file of a run whose clock started at clock_seconds.
+    static std::string header(uint32_t clock_seconds);
+    // What follows the text so far for key (it may end the line before).
+    std::string add(const TimedKey& key);
+    // What ends the text so far for a run that ended at end_us; stopped_by_host says that the
+    // host (not the game) ended it, so the file also says where to stop. The writer is left as
+    // it was, so a host may end a copy of the text and go on adding.
+    std::string end(uint64_t end_us, bool stopped_by_host) const;
+
+  private:
+    std::string end_line();
+    uint64_t last_ms_ = 0;
+    std::size_t line_length_ = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Keys on their way to the machine (key_queue.cpp, typematic.cpp)
 

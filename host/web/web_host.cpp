@@ -2,11 +2,15 @@
 // onto a canvas, keys from the page become BIOS keystrokes with the PC's key repeat, and
 // virtual time is paced by the browser's clock: the machine runs ahead to the next display
 // frame, then yields to the browser until that frame's moment, so the tab never spins.
+// Like the window, it keeps the keys it gave the game as a key file, and it plays key files:
+// keys at the same virtual milliseconds make the same run on every host.
 #include <emscripten.h>
 
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -25,7 +29,43 @@ EM_JS(void, page_draw, (const uint8_t* rgba, double virtual_ms),
       { Module.manafallDraw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), virtual_ms); });
 EM_JS(void, page_ended, (int status, double virtual_ms),
       { Module.manafallEnded(status, virtual_ms); });
-EM_JS(void, page_started, (), { Module.manafallStarted(); });
+EM_JS(void, page_started, (int replaying), { Module.manafallStarted(replaying); });
+// Whether the page has a key file to replay (1), none (0), or could not get the one it was
+// asked for and has said why (-1); the file is then the page's input.
+EM_ASYNC_JS(int, page_replay_wanted, (), { return await Module.manafallReplayWanted(); });
+// The size of the page's input, part 0 its name, part 1 its bytes (0 without one); then the
+// bytes themselves.
+EM_JS(int, page_input_size, (int part), {
+    const input = Module.manafallInput;
+    if (!input) return 0;
+    return (part ? input.bytes : new TextEncoder().encode(input.name)).length;
+});
+EM_JS(void, page_input_copy, (int part, char* to), {
+    const input = Module.manafallInput;
+    if (input) HEAPU8.set(part ? input.bytes : new TextEncoder().encode(input.name), to);
+});
+// Text for the page, what it is for numbered in the page's order.
+enum class PageText { keys, checked, refused };
+EM_JS(void, page_text, (int what, const char* text, int length), {
+    Module.manafallText(what, new TextDecoder().decode(HEAPU8.subarray(text, text + length)));
+});
+EM_JS(void, page_replay_over, (), { Module.manafallReplayOver(); });
+EM_JS(void, page_state, (const uint8_t* video, const uint8_t* dac, double virtual_us), {
+    Module.manafallState(HEAPU8.slice(video, video + 65536), HEAPU8.slice(dac, dac + 768),
+                         virtual_us);
+});
+
+std::string page_input(int part) {
+    std::string bytes(static_cast<std::size_t>(page_input_size(part)), '\0');
+    page_input_copy(part, bytes.data());
+    return bytes;
+}
+
+// keys: a key file to save; checked: what is wrong with a key file, or empty; refused: why a
+// replay cannot start.
+void give_page(PageText what, const std::string& text) {
+    page_text(static_cast<int>(what), text.data(), static_cast<int>(text.size()));
+}
 
 struct KeyEvent {
     bool down;
@@ -36,7 +76,11 @@ struct KeyEvent {
 class WebHost final : public PcHost {
   public:
     void on_wait(uint64_t until_us) override {
-        while (const std::optional<uint64_t> frame_us = pacer_.next_frame(until_us)) {
+        in_wait_until_ = until_us;
+        if (save_wanted_) save_keys();
+        // A replay stops where its file says, as a desktop run stops at --max-ms.
+        const uint64_t stop_us = stop_us_ && *stop_us_ < until_us ? *stop_us_ : until_us;
+        while (const std::optional<uint64_t> frame_us = pacer_.next_frame(stop_us)) {
             // Even a frame that is due lets the page breathe.
             emscripten_sleep(
                 static_cast<unsigned>(pacer_.sleep_until(*frame_us, real_us()) / 1000));
@@ -44,13 +88,22 @@ class WebHost final : public PcHost {
             take_input(*frame_us);
             show();
         }
+        if (stop_us_ && until_us >= *stop_us_) {
+            in_wait_until_.reset();
+            stopped_ = true;
+            pc.now_us = *stop_us_;
+            end_process(0);
+        }
+        in_wait_until_.reset();
         deliver(until_us);
     }
 
     void on_poll() override { deliver(pc.now_us); }
 
     [[noreturn]] void on_end(int status) override {
+        ended_ = true;
         show();
+        if (save_wanted_) save_keys();
         page_ended(status, static_cast<double>(pc.now_us) / 1000);
         // The page offers to start again; until then the program only sleeps.
         for (;;)
@@ -59,19 +112,59 @@ class WebHost final : public PcHost {
 
     void key_event(const KeyEvent& event) { events_.push_back(event); }
 
+    // The run replays file: its keys, and its end if it has one; the person's keys wait until
+    // its keys are over, and go nowhere in a replay that stops.
+    void replay(KeyFile file) {
+        replay_keys_left_ = file.keys.size();
+        if (file.max_ms) stop_us_ = *file.max_ms * 1000;
+        queue_ = KeyQueue(std::move(file.keys));
+        replaying_ = true;
+    }
+
+    void start_recording(uint32_t clock_seconds) {
+        recording_ = KeyFileWriter::header(clock_seconds);
+    }
+
+    // The keys given so far as a key file, for the page to save; ended so that a replay ends
+    // where the page is now. The machine's state is the one it had when the wait now under way
+    // began, which a replay reaches only by stopping at a whole millisecond within that wait:
+    // a short wait without one leaves the save to the next.
+    void save_keys() {
+        if (recording_.empty()) return;  // the game has not started
+        const uint64_t now_ms = pc.now_us / 1000;
+        if (!ended_ && (!in_wait_until_ || *in_wait_until_ / 1000 == now_ms)) {
+            save_wanted_ = true;
+            return;
+        }
+        save_wanted_ = false;
+        const std::string text = recording_ + (ended_ ? writer_.end(pc.now_us, stopped_)
+                                                      : writer_.end((now_ms + 1) * 1000, true));
+        give_page(PageText::keys, text);
+    }
+
   private:
     void take_input(uint64_t frame_us) {
-        for (const KeyEvent& event : events_)
-            if (event.down)
-                held_.press(event.id, event.key, frame_us);
-            else
-                held_.release(event.id);
+        // A replay's keys are the only ones.
+        if (!replaying_) {
+            for (const KeyEvent& event : events_)
+                if (event.down)
+                    held_.press(event.id, event.key, frame_us);
+                else
+                    held_.release(event.id);
+        }
         events_.clear();
         held_.queue_repeats(frame_us);
     }
 
     void deliver(uint64_t t) {
-        queue_.deliver_until(t, [](const TimedKey&) {});
+        queue_.deliver_until(t, [this](const TimedKey& key) {
+            recording_ += writer_.add(key);
+            if (replay_keys_left_ > 0) --replay_keys_left_;
+        });
+        if (replaying_ && !stop_us_ && replay_keys_left_ == 0) {
+            replaying_ = false;
+            page_replay_over();
+        }
     }
 
     // Draws the picture when the display shows another one than last drawn.
@@ -95,6 +188,16 @@ class WebHost final : public PcHost {
     bool drawn_ = false;
     DisplayPicture shown_{};
     uint8_t rgba_[page_bytes * 4] = {};
+
+    bool replaying_ = false;
+    std::size_t replay_keys_left_ = 0;
+    std::optional<uint64_t> stop_us_;  // where the replay stops
+    std::string recording_;            // the key file of the keys given so far
+    KeyFileWriter writer_;
+    std::optional<uint64_t> in_wait_until_;  // the end of the wait the page is pacing
+    bool save_wanted_ = false;
+    bool ended_ = false;
+    bool stopped_ = false;  // the replay's end stopped the run, not the game
 };
 
 WebHost* host = nullptr;
@@ -110,9 +213,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE void manafall_key(int down, int id, int characte
     host->key_event({down != 0, id, {c, s}});
 }
 
+// The person asked to save the keys given so far.
+extern "C" EMSCRIPTEN_KEEPALIVE void manafall_save_keys() {
+    if (host) host->save_keys();
+}
+
+// Whether the page's input is a key file this host can replay: the fault as the desktop says
+// it, or empty.
+extern "C" EMSCRIPTEN_KEEPALIVE void manafall_check_keys() {
+    KeyFile file;
+    give_page(PageText::checked, parse_key_file(page_input(1), page_input(0), file));
+}
+
+// The machine's state as a raw snapshot holds it, and the virtual time.
+extern "C" EMSCRIPTEN_KEEPALIVE void manafall_state() {
+    page_state(pc.video, &pc.dac[0][0], static_cast<double>(pc.now_us));
+}
+
 int main() {
     host = new WebHost;  // lives as long as the page
-    pc_reset(host, static_cast<uint32_t>(std::time(nullptr)));
-    page_started();
+    const int wanted = page_replay_wanted();
+    if (wanted < 0) return 0;
+    uint32_t clock_seconds = static_cast<uint32_t>(std::time(nullptr));
+    if (wanted > 0) {
+        KeyFile file;
+        if (std::string error = parse_key_file(page_input(1), page_input(0), file);
+            !error.empty()) {
+            give_page(PageText::refused, error);
+            return 0;
+        }
+        // A file without a clock line replays as a headless run of it does.
+        clock_seconds = file.clock_seconds.value_or(0);
+        host->replay(std::move(file));
+    }
+    host->start_recording(clock_seconds);
+    pc_reset(host, clock_seconds);
+    page_started(wanted);
     game_main();
 }
