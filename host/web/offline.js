@@ -133,7 +133,9 @@
     };
     window.addEventListener("error", (event) => {
       if (!window.manafall.started && /manafall\.js$/.test(event.filename ?? ""))
-        show(new Fault("manafall.js", `it does not run (${event.message})`).message, ["manafall.js"]);
+        show(new Fault("manafall.js", `it does not run (${event.message})`).message, [
+          "manafall.js",
+        ]);
     });
     try {
       await loadScript("manafall.js");
