@@ -21,19 +21,56 @@
     return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
   }
 
+  // A download that brings nothing for this long is given up, so that a server or network
+  // that stops answering is said on the page rather than left loading.
+  const stallMs = 10000;
+
+  function why(error, what) {
+    if (error.name === "AbortError") return `nothing of it came for ${stallMs / 1000} s`;
+    if (location.protocol === "file:")
+      return `${what}: a page opened as a file cannot fetch its files; serve its folder`;
+    return `${what} (${error.message})`;
+  }
+
   async function fetchFile(name) {
-    let response;
+    const abort = new AbortController();
+    let timer;
+    const progress = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => abort.abort(), stallMs);
+    };
+    progress();
     try {
-      response = await fetch(name);
-    } catch (error) {
-      throw new Fault(name, `it could not be fetched (${error.message})`);
-    }
-    if (!response.ok)
-      throw new Fault(name, `the server answered ${response.status} ${response.statusText}`.trim());
-    try {
-      return await response.arrayBuffer();
-    } catch (error) {
-      throw new Fault(name, `its download broke off (${error.message})`);
+      let response;
+      try {
+        // Revalidated, so that the record and the files are always one build's.
+        response = await fetch(name, { cache: "no-cache", signal: abort.signal });
+      } catch (error) {
+        throw new Fault(name, why(error, "it could not be fetched"));
+      }
+      const status = `${response.status} ${response.statusText}`.trim();
+      if (!response.ok) throw new Fault(name, `the server answered ${status}`);
+      const chunks = [];
+      let size = 0;
+      try {
+        const reader = response.body.getReader();
+        for (let part = await reader.read(); !part.done; part = await reader.read()) {
+          chunks.push(part.value);
+          size += part.value.length;
+          progress();
+        }
+      } catch (error) {
+        throw new Fault(name, why(error, "its download broke off"));
+      }
+      const body = new Uint8Array(size);
+      let at = 0;
+      for (const chunk of chunks) {
+        body.set(chunk, at);
+        at += chunk.length;
+      }
+      return body.buffer;
+    } finally {
+      clearTimeout(timer);
     }
   }
 

@@ -7,6 +7,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -289,4 +290,56 @@ describe("a missing or damaged file is named on the page", { concurrency: true }
         await copy.close();
       }
     });
+});
+
+// A server of the page's files on which one file never comes: the server takes the request,
+// answers its head and then sends nothing, for as long as the page waits. `asked` resolves
+// once the page has asked for that file.
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+function serveStalling(stalled) {
+  const names = new Set([...Object.keys(record().files), "files.json"]);
+  let asked;
+  const askedFor = new Promise((resolve) => (asked = resolve));
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, "http://localhost").pathname.slice(1) || "index.html";
+    if (!names.has(name)) return response.writeHead(404).end();
+    const bytes = fs.readFileSync(path.join(h.webDir, name));
+    const type = types[path.extname(name)] ?? "application/octet-stream";
+    response.writeHead(200, { "Content-Length": bytes.length, "Content-Type": type });
+    if (name !== stalled) return response.end(bytes);
+    response.flushHeaders();
+    asked();
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        asked: askedFor,
+        close: () => new Promise((done) => (server.closeAllConnections(), server.close(done))),
+      }),
+    ),
+  );
+}
+
+// The record is the first file fetched and the others wait for it, so the page's clock can be
+// moved on with nothing else under way.
+test("a file that never comes is named once the page has waited 10 s for it", async () => {
+  const stalling = await serveStalling("files.json");
+  // The page's clock, which times the wait, moves only when told to.
+  const { page, context } = await h.openPage(browser, stalling.url, { fastClock: true });
+  try {
+    await stalling.asked;
+    await page.clock.runFor(9000);
+    assert.equal(await page.isVisible("#fault"), false, "the page waited less than 10 s");
+    assert.equal(await page.isVisible("#loading"), true);
+    await page.clock.runFor(2000);
+    await page.waitForSelector("#fault", { state: "visible", timeout: 5000 });
+    assert.match(
+      await page.textContent("#fault"),
+      /^files\.json is missing or damaged: nothing of it came for 10 s\./,
+    );
+  } finally {
+    await context.close();
+    await stalling.close();
+  }
 });
