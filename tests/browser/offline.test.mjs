@@ -214,6 +214,42 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
     }
   });
 
+  test("a new build served with a damaged file leaves the good copy in place", async () => {
+    const copy = await serveCopy(() => {});
+    const { page, context, errors } = await h.openPage(browser, copy.url);
+    try {
+      await running(page);
+      await waitForWorker(page);
+      const before = await offlineCaches(page);
+      // Another build, its data file cut short on the way to the server.
+      fs.appendFileSync(path.join(copy.folder, "page.js"), "// rebuilt\n");
+      rerecord(copy.folder);
+      truncate(path.join(copy.folder, "manafall.data"));
+
+      // The worker of the new build, asked for here, ends up installed or thrown away.
+      const state = await page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        const found = new Promise((resolve) =>
+          registration.addEventListener("updatefound", () => resolve(registration.installing)),
+        );
+        await registration.update();
+        const worker = await found;
+        while (!["activated", "redundant"].includes(worker.state))
+          await new Promise((resolve) => worker.addEventListener("statechange", resolve));
+        return worker.state;
+      });
+      assert.equal(state, "redundant", "the new build's worker was not installed");
+      assert.deepEqual(await offlineCaches(page), before);
+      await context.setOffline(true);
+      await page.reload();
+      await running(page);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await copy.close();
+    }
+  });
+
   test("a damaged file in the offline copy is named once, then fetched anew", async () => {
     const { page, context } = await h.openPage(browser, server.url);
     await running(page);
