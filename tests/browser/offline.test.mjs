@@ -38,6 +38,21 @@ function rerecord(dir) {
   ]);
 }
 
+// The ways a file is spoilt: gone, cut to half its size, one byte changed.
+const remove = (file) => fs.rmSync(file);
+const truncate = (file) => fs.truncateSync(file, Math.floor(fs.statSync(file).size / 2));
+function alter(file) {
+  const bytes = fs.readFileSync(file);
+  bytes[bytes.length >> 1] ^= 0xff;
+  fs.writeFileSync(file, bytes);
+}
+
+// Past the record's check, the compiler's: a build recorded as it is, cut short.
+function truncateRecorded(file) {
+  truncate(file);
+  rerecord(path.dirname(file));
+}
+
 // Serves a spoilt copy of the page; resolves to { url, folder, close() }, close removing it.
 async function serveCopy(spoil) {
   const copy = copyPage();
@@ -184,71 +199,55 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
     await context.close();
   });
 
-  test("a new build's worker replaces the offline copy of the one before", async () => {
-    const copy = await serveCopy(() => {});
-    const { page, context, errors } = await h.openPage(browser, copy.url);
-    try {
-      await running(page);
-      await waitForWorker(page);
-      const [before] = await offlineCaches(page);
-      assert.equal(before, `manafall-${record().version}`);
+  // Another build reaches the server: page.js changed, its record and worker made again, and
+  // then perhaps spoilt on the way. Its worker takes over only when every file is as recorded.
+  const builds = [
+    { what: "a new build's worker replaces the offline copy of the one before", spoil: null },
+    { what: "a new build served with a damaged file leaves the good copy", spoil: truncate },
+  ];
+  for (const { what, spoil } of builds)
+    test(what, async () => {
+      const copy = await serveCopy(() => {});
+      const { page, context, errors } = await h.openPage(browser, copy.url);
+      try {
+        await running(page);
+        await waitForWorker(page);
+        const before = await offlineCaches(page);
+        assert.deepEqual(before, [`manafall-${record().version}`]);
 
-      // Another build: one file changed, its record and worker made again.
-      fs.appendFileSync(path.join(copy.folder, "page.js"), "// rebuilt\n");
-      rerecord(copy.folder);
-      const { version } = JSON.parse(fs.readFileSync(path.join(copy.folder, "files.json")));
-      assert.notEqual(version, record().version);
+        fs.appendFileSync(path.join(copy.folder, "page.js"), "// rebuilt\n");
+        rerecord(copy.folder);
+        spoil?.(path.join(copy.folder, "manafall.data"));
+        const { version } = JSON.parse(fs.readFileSync(path.join(copy.folder, "files.json")));
+        assert.notEqual(version, record().version);
 
-      await page.reload();
-      await waitForCaches(page, [`manafall-${version}`]);
-      // The next start is the new build's, from its own copy.
-      await context.setOffline(true);
-      await page.reload();
-      await running(page);
-      const script = await page.evaluate(() => fetch("page.js").then((r) => r.text()));
-      assert.ok(script.endsWith("// rebuilt\n"), "the page runs the new build's page.js");
-      assert.deepEqual(errors, []);
-    } finally {
-      await context.close();
-      await copy.close();
-    }
-  });
+        // The new build's worker, asked for as a visit does, ends up installed or thrown away.
+        const state = await page.evaluate(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          const found = new Promise((resolve) =>
+            registration.addEventListener("updatefound", () => resolve(registration.installing)),
+          );
+          await registration.update();
+          const worker = await found;
+          while (!["activated", "redundant"].includes(worker.state))
+            await new Promise((resolve) => worker.addEventListener("statechange", resolve));
+          return worker.state;
+        });
+        assert.equal(state, spoil ? "redundant" : "activated");
+        await waitForCaches(page, spoil ? before : [`manafall-${version}`]);
 
-  test("a new build served with a damaged file leaves the good copy in place", async () => {
-    const copy = await serveCopy(() => {});
-    const { page, context, errors } = await h.openPage(browser, copy.url);
-    try {
-      await running(page);
-      await waitForWorker(page);
-      const before = await offlineCaches(page);
-      // Another build, its data file cut short on the way to the server.
-      fs.appendFileSync(path.join(copy.folder, "page.js"), "// rebuilt\n");
-      rerecord(copy.folder);
-      truncate(path.join(copy.folder, "manafall.data"));
-
-      // The worker of the new build, asked for here, ends up installed or thrown away.
-      const state = await page.evaluate(async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        const found = new Promise((resolve) =>
-          registration.addEventListener("updatefound", () => resolve(registration.installing)),
-        );
-        await registration.update();
-        const worker = await found;
-        while (!["activated", "redundant"].includes(worker.state))
-          await new Promise((resolve) => worker.addEventListener("statechange", resolve));
-        return worker.state;
-      });
-      assert.equal(state, "redundant", "the new build's worker was not installed");
-      assert.deepEqual(await offlineCaches(page), before);
-      await context.setOffline(true);
-      await page.reload();
-      await running(page);
-      assert.deepEqual(errors, []);
-    } finally {
-      await context.close();
-      await copy.close();
-    }
-  });
+        // The next start, offline, is the build of the copy kept.
+        await context.setOffline(true);
+        await page.reload();
+        await running(page);
+        const script = await page.evaluate(() => fetch("page.js").then((r) => r.text()));
+        assert.equal(script.endsWith("// rebuilt\n"), !spoil, "the page.js of the build kept");
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await copy.close();
+      }
+    });
 
   test("a damaged file in the offline copy is named once, then fetched anew", async () => {
     const { page, context } = await h.openPage(browser, server.url);
@@ -277,21 +276,6 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
     await context.close();
   });
 });
-
-// The ways a file is spoilt: gone, cut to half its size, one byte changed.
-const remove = (file) => fs.rmSync(file);
-const truncate = (file) => fs.truncateSync(file, Math.floor(fs.statSync(file).size / 2));
-function alter(file) {
-  const bytes = fs.readFileSync(file);
-  bytes[bytes.length >> 1] ^= 0xff;
-  fs.writeFileSync(file, bytes);
-}
-
-// Past the record's check, the compiler's: a build recorded as it is, cut short.
-function truncateRecorded(file) {
-  truncate(file);
-  rerecord(path.dirname(file));
-}
 
 const shortened = /it has \d+ bytes where this build's has \d+/;
 describe("a missing or damaged file is named on the page", { concurrency: true }, () => {
