@@ -45,18 +45,29 @@ export function findChromium() {
 
 // Headless Chromium with nothing of its own running beside the page. playwright-core gives
 // every launch a fresh temporary profile and removes it on close.
+const browserOptions = () => ({
+  executablePath: findChromium(),
+  headless: true,
+  args: [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ],
+});
 export function launchBrowser() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: [
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+  return chromium.launch(browserOptions());
+}
+
+// The same browser on a profile of its own in dir, as a player's is: the browser will install
+// a page as an app only outside the private (incognito) contexts that launchBrowser gives.
+export function launchProfile(dir, contextOptions = {}) {
+  return chromium.launchPersistentContext(dir, {
+    ...browserOptions(),
+    viewport: { width: 1024, height: 768 },
+    ...contextOptions,
   });
 }
 
