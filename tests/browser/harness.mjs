@@ -44,13 +44,15 @@ export function findChromium() {
 }
 
 // Headless Chromium with nothing of its own running beside the page. playwright-core gives
-// every launch a fresh temporary profile and removes it on close.
-export function launchBrowser() {
+// every launch a fresh temporary profile and removes it on close. Without a GPU, WebGL runs on
+// Chromium's software renderer (SwiftShader) either way; withGpu leaves out --disable-gpu, which
+// also moves the page's compositing onto that renderer (for measurements).
+export function launchBrowser({ withGpu = false } = {}) {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     args: [
-      "--disable-gpu",
+      ...(withGpu ? [] : ["--disable-gpu"]),
       "--disable-quic",
       "--no-first-run",
       "--disable-background-networking",
@@ -121,10 +123,10 @@ export async function waitInPage(page, fn, arg, timeout) {
 // The canvas as 64000 colours 0xRRGGBB; throws when a pixel is not opaque.
 export async function readPicture(page) {
   const { colours, opaque } = await page.evaluate(() => {
-    const data = document
-      .getElementById("screen")
-      .getContext("2d")
-      .getImageData(0, 0, 320, 200).data;
+    // Copied into a 2D canvas of its own: the page may draw with WebGL or in 2D.
+    const copy = new OffscreenCanvas(320, 200).getContext("2d");
+    copy.drawImage(document.getElementById("screen"), 0, 0);
+    const data = copy.getImageData(0, 0, 320, 200).data;
     const colours = new Array(64000);
     let opaque = true;
     for (let p = 0; p < 64000; ++p) {
@@ -147,7 +149,9 @@ export function likeness(a, b, top = 0, bottom = height - 1) {
 // Run in the page: the share of a reference's pixels (from nativeFixedPixels or wholePicture)
 // that the canvas shows when it is at least `share`, else false.
 function shownShare({ places, colours, share }) {
-  const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+  const copy = new OffscreenCanvas(320, 200).getContext("2d");
+  copy.drawImage(document.getElementById("screen"), 0, 0);
+  const data = copy.getImageData(0, 0, 320, 200).data;
   let same = 0;
   for (let i = 0; i < places.length; ++i) {
     const p = 4 * places[i];
