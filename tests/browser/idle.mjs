@@ -2,10 +2,11 @@
 // thread (Chromium's own task and script time) and every process of the browser, over a
 // stretch of idle title (20 s unless given, in seconds, as the argument; the story comes after
 // about 25 s). Opt-in, not part of make test:
-//   node tests/browser/idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive]
+//   node tests/browser/idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive] [--record]
 // --draw=webgl2 has the page draw with WebGL2 instead of on a 2D canvas; --with-gpu launches
 // Chromium without --disable-gpu; --naive measures naive.html instead of the game: a page that
-// repaints its whole canvas 60 times a second, for a baseline.
+// repaints its whole canvas 60 times a second, for a baseline; --record measures the title
+// while the Record button records it.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -18,11 +19,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const options = process.argv.slice(2).filter((a) => a.startsWith("--"));
 const [secondsArg] = process.argv.slice(2).filter((a) => !a.startsWith("--"));
 const seconds = Number(secondsArg ?? 20);
-const known = ["--draw=webgl2", "--with-gpu", "--naive"];
+const known = ["--draw=webgl2", "--with-gpu", "--naive", "--record"];
 const naive = options.includes("--naive");
 if (!(seconds > 0 && seconds <= 24) || options.some((o) => !known.includes(o))) {
   console.error(
-    "usage: node idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive]," +
+    "usage: node idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive] [--record]," +
       " SECONDS at most 24 (the story starts soon after)",
   );
   process.exit(2);
@@ -73,6 +74,7 @@ try {
     await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
     await page.keyboard.press("Escape");
     await h.waitForMenu(page, h.nativeMenu());
+    if (options.includes("--record")) await page.click("#record");
   }
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
@@ -94,7 +96,7 @@ try {
     `idle ${naive ? "(naive.html)" : "on the title"} for ${elapsed.toFixed(1)} s` +
       ` in headless Chromium ${browser.version()}` +
       ` (${options.includes("--with-gpu") ? "without" : "with"} --disable-gpu),` +
-      ` drawing with ${drawing}:`,
+      ` drawing with ${drawing}${end.game.recording ? ", recording" : ""}:`,
   );
   console.log(
     `  page main thread busy ${share("TaskDuration").toFixed(2)} % (TaskDuration),` +

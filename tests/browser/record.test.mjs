@@ -2,7 +2,8 @@
 // 1600x1200 (4:3, each page pixel a whole 5x6 block), lasts as long as it was recorded, shows
 // the picture with sharp blocks, and ends with the game. Both drawers show every palette index
 // in its exact colour after page and palette changes, and with WebGL2 the page shows the native
-// build's pictures. A frame of a recording goes to build-web/shots/recorded-frame.png.
+// build's pictures. A frame of a recording, played in a <video>, is photographed to
+// build-web/shots/recorded-frame.png.
 //
 // Run: node --test tests/browser/record.test.mjs (after make web; make test runs it).
 import assert from "node:assert/strict";
@@ -30,7 +31,7 @@ const clickRecord = (page) =>
     return performance.now();
   });
 
-// Plays a WebM file in a <video> of the page and reads, from the frame shown at `at` seconds,
+// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at `at` seconds,
 // every block's centre pixel and top-left pixel as 0xRRGGBB, with the video's size and duration.
 // A recorder's WebM names no duration: a seek far past the end has the player find it.
 // The recorder's first frames come a moment after the click (its encoder starting), which makes
@@ -41,6 +42,7 @@ async function playBack(page, bytes, at) {
       const blob = await (await fetch("data:video/webm;base64," + base64)).blob();
       const video = document.createElement("video");
       video.muted = true;
+      document.body.replaceChildren(video); // on show, for a photograph
       const seek = (t) =>
         new Promise((resolve) => {
           video.addEventListener("seeked", resolve, { once: true });
@@ -69,11 +71,7 @@ async function playBack(page, bytes, at) {
           centres.push(rgb(x * block.x + (block.x >> 1), y * block.y + (block.y >> 1)));
           corners.push(rgb(x * block.x, y * block.y));
         }
-      const png = await context.canvas.convertToBlob({ type: "image/png" });
-      const pngBase64 = btoa(
-        Array.from(new Uint8Array(await png.arrayBuffer()), (b) => String.fromCharCode(b)).join(""),
-      );
-      return { duration, width, height, centres, corners, png: pngBase64 };
+      return { duration, width, height, centres, corners };
     },
     { base64: Buffer.from(bytes).toString("base64"), at, block },
   );
@@ -116,9 +114,14 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
     assert.equal(await page.textContent("#record"), "Record");
     assert.match(download.suggestedFilename(), /^manafall-0001\.webm$/);
 
-    const video = await playBack(page, fs.readFileSync(await download.path()), 1.5);
+    // Played in a page of its own, as large as the video.
+    const viewer = await context.newPage();
+    await viewer.setViewportSize({ width: 1600, height: 1200 });
+    await viewer.setContent("<body style='margin: 0; background: #444'></body>");
+    const bytes = fs.readFileSync(await download.path());
+    const video = await playBack(viewer, bytes, 1.5);
     const recordedS = (stopMs - startMs) / 1000;
-    t.diagnostic(`recorded ${recordedS.toFixed(3)} s, the video lasts ${video.duration} s`);
+    t.diagnostic(`recorded ${recordedS.toFixed(3)} s: ${bytes.length} bytes, ${video.duration} s`);
     assert.ok(Math.abs(video.duration - recordedS) < 0.5, `${video.duration} s, not ${recordedS}`);
     assert.deepEqual([video.width, video.height], [1600, 1200]);
 
@@ -127,7 +130,7 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
     // where the sharp copy has 94 %, the codec's own blur).
     fs.mkdirSync(h.shotsDir, { recursive: true });
     const shot = `${h.shotsDir}/recorded-frame.png`;
-    fs.writeFileSync(shot, Buffer.from(video.png, "base64"));
+    await viewer.locator("video").screenshot({ path: shot });
     t.diagnostic(`a frame of the video: ${shot}`);
     const centres = nearShare(video.centres, menu);
     const corners = nearShare(video.corners, menu);
