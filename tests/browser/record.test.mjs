@@ -170,10 +170,11 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
 
   // Each drawer on a canvas of its own: a page where every palette index shows in rows and
   // columns (so a flip, a turn or an index off by one shows), then a palette step alone, then a
-  // page change alone.
+  // page change alone; and with WebGL2, a lost context (a GPU reset) that comes back with the
+  // picture and with a palette step drawn while it was gone.
   test("both drawers show each index in its exact colour after every kind of change", async () => {
     const { page, errors, context } = await h.openPage(browser, server.url);
-    const results = await page.evaluate(() => {
+    const results = await page.evaluate(async () => {
       const pageOf = (f) => Uint8Array.from({ length: 64000 }, (_, p) => f(p % 320, (p / 320) | 0));
       const coloursOf = (f) => Uint8Array.from({ length: 768 }, (_, c) => f((c / 3) | 0, c % 3));
       const first = pageOf((x, y) => (x + 3 * y) & 255);
@@ -185,27 +186,51 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
         { page: null, colours: cold, shows: [first, cold] },
         { page: second, colours: null, shows: [second, cold] },
       ];
-      return ["2d", "webgl2"].map((prefer) => {
+      const read = new OffscreenCanvas(320, 200).getContext("2d");
+      // How many colour components of the canvas are not those of indices p in colours c.
+      const wrongIn = (canvas, [p, c]) => {
+        read.drawImage(canvas, 0, 0);
+        const data = read.getImageData(0, 0, 320, 200).data;
+        let count = 0;
+        for (let i = 0; i < 64000; ++i)
+          for (let k = 0; k < 3; ++k) if (data[4 * i + k] !== c[3 * p[i] + k]) ++count;
+        return count;
+      };
+      // Resolves once an event's dispatch is over (a lost context can be restored only then).
+      const event = (canvas, name) =>
+        new Promise((resolve) =>
+          canvas.addEventListener(name, () => setTimeout(resolve, 0), { once: true }),
+        );
+      const results = [];
+      for (const prefer of ["2d", "webgl2"]) {
         const canvas = document.createElement("canvas");
         canvas.width = 320;
         canvas.height = 200;
         const drawer = makeDrawer(canvas, prefer);
-        const read = new OffscreenCanvas(320, 200).getContext("2d");
-        const wrong = steps.map(({ page, colours, shows: [p, c] }) => {
+        const wrong = [];
+        for (const { page, colours, shows } of steps) {
           drawer.draw(page, colours);
-          read.drawImage(canvas, 0, 0);
-          const data = read.getImageData(0, 0, 320, 200).data;
-          let count = 0;
-          for (let i = 0; i < 64000; ++i)
-            for (let k = 0; k < 3; ++k) if (data[4 * i + k] !== c[3 * p[i] + k]) ++count;
-          return count;
-        });
-        return { prefer, kind: drawer.kind, wrong };
-      });
+          wrong.push(wrongIn(canvas, shows));
+        }
+        if (drawer.kind === "webgl2") {
+          const lose = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+          const lost = event(canvas, "webglcontextlost");
+          lose.loseContext();
+          await lost;
+          drawer.draw(null, warm);
+          const restored = event(canvas, "webglcontextrestored");
+          lose.restoreContext();
+          await restored;
+          wrong.push(wrongIn(canvas, [second, warm]));
+        }
+        results.push({ prefer, kind: drawer.kind, wrong });
+      }
+      return results;
     });
+    const expected = { "2d": [0, 0, 0], webgl2: [0, 0, 0, 0] };
     for (const { prefer, kind, wrong } of results) {
       assert.equal(kind, prefer, `asked for ${prefer}, drew with ${kind}`);
-      assert.deepEqual(wrong, [0, 0, 0], `${kind}: components wrong after each step`);
+      assert.deepEqual(wrong, expected[kind], `${kind}: components wrong after each step`);
     }
     assert.deepEqual(errors, []);
     await context.close();
