@@ -31,8 +31,9 @@ const clickRecord = (page) =>
     return performance.now();
   });
 
-// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at `at` seconds,
-// every block's centre pixel and top-left pixel as 0xRRGGBB, with the video's size and duration.
+// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at `at`
+// seconds, each block's centre pixel and top-left pixel as 0xRRGGBB, with the video's size and
+// duration.
 // A recorder's WebM names no duration: a seek far past the end has the player find it.
 // The recorder's first frames come a moment after the click (its encoder starting), which makes
 // a video up to 0.25 s shorter than it was recorded on a busy machine.
