@@ -49,7 +49,7 @@
       save(new Blob(chunks, { type: "video/webm" }));
     });
     recording = { context, track, recorder };
-    recorder.start(1000); // in pieces of a second, so a long recording grows as it goes
+    recorder.start(1000); // handed over a second at a time, not all at the stop
     takeFrame(); // once the recorder runs, or the first picture is lost
     button.textContent = "Stop recording";
     window.manafall.recording = true;
