@@ -1,12 +1,17 @@
 // The page's side of the web host: the canvas, the keys, the buttons and what the page shows
-// of the game. Loaded before manafall.js, which calls the Module functions defined here.
+// of the game. Loaded after draw.js and before manafall.js, which calls the Module functions
+// defined here. The canvas says "drawn" after each picture and "ended" at the game's end.
 "use strict";
 // What the page knows of the game, for people and for tests.
 window.manafall = { started: false, frames: 0, ended: null, virtualMs: 0 };
 
-const canvas = document.getElementById("screen");
-const context = canvas.getContext("2d");
-const image = context.createImageData(320, 200);
+// A 2D canvas; ?draw=webgl2 asks for WebGL2 (see draw.js).
+const drawer = makeDrawer(
+  document.getElementById("screen"),
+  new URLSearchParams(location.search).get("draw"),
+);
+const canvas = drawer.canvas;
+window.manafall.drawing = drawer.kind;
 const statusText = document.getElementById("status");
 
 // The page's keys as the PC's keystrokes: [character, scan]; scan 255 = look it up.
@@ -120,16 +125,17 @@ var Module = {
     statusText.textContent = "Playing";
     updateFocus();
   },
-  manafallDraw(pixels, virtualMs) {
-    image.data.set(pixels);
-    context.putImageData(image, 0, 0);
+  manafallDraw(page, colours, virtualMs) {
+    drawer.draw(page, colours);
     window.manafall.frames++;
     window.manafall.virtualMs = virtualMs;
+    canvas.dispatchEvent(new Event("drawn"));
   },
   manafallEnded(status, virtualMs) {
     window.manafall.ended = status;
     window.manafall.virtualMs = virtualMs;
     statusText.textContent = "The game has ended";
+    canvas.dispatchEvent(new Event("ended"));
     document.getElementById("ended").hidden = false;
     updateFocus();
   },

@@ -25,8 +25,12 @@ int64_t real_us() {
     return static_cast<int64_t>(emscripten_get_now() * 1000);
 }
 
-EM_JS(void, page_draw, (const uint8_t* rgba, double virtual_ms),
-      { Module.manafallDraw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), virtual_ms); });
+// The page's palette indices and the DAC's colours (8 bits a component), each null when it is
+// the same as at the last draw.
+EM_JS(void, page_draw, (const uint8_t* page, const uint8_t* colours, double virtual_ms), {
+    Module.manafallDraw(page ? HEAPU8.subarray(page, page + 320 * 200) : null,
+                        colours ? HEAPU8.subarray(colours, colours + 256 * 3) : null, virtual_ms);
+});
 EM_JS(void, page_ended, (int status, double virtual_ms),
       { Module.manafallEnded(status, virtual_ms); });
 EM_JS(void, page_started, (int replaying), { Module.manafallStarted(replaying); });
@@ -167,28 +171,26 @@ class WebHost final : public PcHost {
         }
     }
 
-    // Draws the picture when the display shows another one than last drawn.
+    // Draws the picture when the display shows another one than last drawn, handing the page
+    // only the part that changed: a palette step is 768 bytes, not the whole picture.
     void show() {
         if (!shown_.take() && drawn_) return;
-        drawn_ = true;
-        uint8_t colours[256][4];
-        for (int i = 0; i < 256; ++i) {
-            std::memcpy(colours[i], shown_.colours[i], 3);
-            colours[i][3] = 255;
-        }
-        for (int i = 0; i < page_bytes; ++i)
-            std::memcpy(rgba_ + 4 * i, colours[shown_.page[i]], 4);
-        page_draw(rgba_, static_cast<double>(pc.now_us) / 1000);
+        const bool page_changed =
+            !drawn_ || std::memcmp(drawn_->page, shown_.page, page_bytes) != 0;
+        const bool colours_changed =
+            !drawn_ || std::memcmp(drawn_->colours, shown_.colours, sizeof drawn_->colours) != 0;
+        drawn_ = shown_;
+        page_draw(page_changed ? drawn_->page : nullptr,
+                  colours_changed ? &drawn_->colours[0][0] : nullptr,
+                  static_cast<double>(pc.now_us) / 1000);
     }
 
     std::vector<KeyEvent> events_;  // from the page, taken at the next frame
     KeyQueue queue_;
     HeldKeys held_{queue_};
     FramePacer pacer_{real_us()};  // the browser's moment of virtual time 0
-    bool drawn_ = false;
     DisplayPicture shown_{};
-    uint8_t rgba_[page_bytes * 4] = {};
-
+    std::optional<DisplayPicture> drawn_;  // what the page was given last
     bool replaying_ = false;
     std::size_t replay_keys_left_ = 0;
     std::optional<uint64_t> stop_us_;  // where the replay stops

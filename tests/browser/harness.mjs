@@ -44,12 +44,14 @@ export function findChromium() {
 }
 
 // Headless Chromium with nothing of its own running beside the page. playwright-core gives
-// every launch a fresh temporary profile and removes it on close.
-const browserOptions = () => ({
+// every launch a fresh temporary profile and removes it on close. Without a GPU, WebGL runs on
+// Chromium's software renderer (SwiftShader) either way; withGpu leaves out --disable-gpu, which
+// also moves the page's compositing onto that renderer (for measurements).
+const browserOptions = ({ withGpu = false } = {}) => ({
   executablePath: findChromium(),
   headless: true,
   args: [
-    "--disable-gpu",
+    ...(withGpu ? [] : ["--disable-gpu"]),
     "--disable-quic",
     "--no-first-run",
     "--disable-background-networking",
@@ -57,8 +59,8 @@ const browserOptions = () => ({
     "--disable-sync",
   ],
 });
-export function launchBrowser() {
-  return chromium.launch(browserOptions());
+export function launchBrowser(options = {}) {
+  return chromium.launch(browserOptions(options));
 }
 
 // The same browser on a profile of its own in dir, as a player's is: the browser will install
@@ -132,10 +134,10 @@ export async function waitInPage(page, fn, arg, timeout) {
 // The canvas as 64000 colours 0xRRGGBB; throws when a pixel is not opaque.
 export async function readPicture(page) {
   const { colours, opaque } = await page.evaluate(() => {
-    const data = document
-      .getElementById("screen")
-      .getContext("2d")
-      .getImageData(0, 0, 320, 200).data;
+    // Copied into a 2D canvas of its own: the page may draw with WebGL or in 2D.
+    const copy = new OffscreenCanvas(320, 200).getContext("2d");
+    copy.drawImage(document.getElementById("screen"), 0, 0);
+    const data = copy.getImageData(0, 0, 320, 200).data;
     const colours = new Array(64000);
     let opaque = true;
     for (let p = 0; p < 64000; ++p) {
@@ -158,7 +160,9 @@ export function likeness(a, b, top = 0, bottom = height - 1) {
 // Run in the page: the share of a reference's pixels (from nativeFixedPixels or wholePicture)
 // that the canvas shows when it is at least `share`, else false.
 function shownShare({ places, colours, share }) {
-  const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+  const copy = new OffscreenCanvas(320, 200).getContext("2d");
+  copy.drawImage(document.getElementById("screen"), 0, 0);
+  const data = copy.getImageData(0, 0, 320, 200).data;
   let same = 0;
   for (let i = 0; i < places.length; ++i) {
     const p = 4 * places[i];

@@ -1,14 +1,31 @@
 // How busy the page keeps the machine while it waits on the title screen: the page's main
 // thread (Chromium's own task and script time) and every process of the browser, over a
 // stretch of idle title (20 s unless given, in seconds, as the argument; the story comes after
-// about 25 s). Opt-in, not part of make test: `node tests/browser/idle.mjs [SECONDS]`.
+// about 25 s). Opt-in, not part of make test:
+//   node tests/browser/idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive] [--record]
+// --draw=webgl2 has the page draw with WebGL2 instead of on a 2D canvas; --with-gpu launches
+// Chromium without --disable-gpu; --naive measures naive.html instead of the game: a page that
+// repaints its whole canvas 60 times a second, for a baseline; --record measures the title
+// while the Record button records it.
 import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 import * as h from "./harness.mjs";
+import { serve } from "./serve.mjs";
 
-const seconds = Number(process.argv[2] ?? 20);
-if (!(seconds > 0 && seconds <= 24)) {
-  console.error("usage: node idle.mjs [SECONDS], at most 24 (the story starts soon after)");
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+const options = process.argv.slice(2).filter((a) => a.startsWith("--"));
+const [secondsArg] = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const seconds = Number(secondsArg ?? 20);
+const known = ["--draw=webgl2", "--with-gpu", "--naive", "--record"];
+const naive = options.includes("--naive");
+if (!(seconds > 0 && seconds <= 24) || options.some((o) => !known.includes(o))) {
+  console.error(
+    "usage: node idle.mjs [SECONDS] [--draw=webgl2] [--with-gpu] [--naive] [--record]," +
+      " SECONDS at most 24 (the story starts soon after)",
+  );
   process.exit(2);
 }
 
@@ -46,14 +63,19 @@ async function metrics(cdp) {
   return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
 }
 
-const menu = h.nativeMenu();
-const server = await h.servePage();
-const browser = await h.launchBrowser();
+const server = naive ? await serve(here) : await h.servePage();
+const browser = await h.launchBrowser({ withGpu: options.includes("--with-gpu") });
 try {
-  const { page, context, errors } = await h.openPage(browser, server.url);
-  await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
-  await page.keyboard.press("Escape");
-  await h.waitForMenu(page, menu);
+  const url = naive
+    ? server.url + "naive.html"
+    : server.url + (options.includes("--draw=webgl2") ? "?draw=webgl2" : "");
+  const { page, context, errors } = await h.openPage(browser, url);
+  if (!naive) {
+    await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
+    await page.keyboard.press("Escape");
+    await h.waitForMenu(page, h.nativeMenu());
+    if (options.includes("--record")) await page.click("#record");
+  }
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
 
@@ -69,8 +91,12 @@ try {
   const virtual = (end.game.virtualMs - start.game.virtualMs) / 1000;
   if (end.game.ended !== null || errors.length)
     throw new Error(`the page did not stay on the title: ${JSON.stringify(end.game)} ${errors}`);
+  const drawing = end.game.drawing;
   console.log(
-    `idle on the title for ${elapsed.toFixed(1)} s in headless Chromium ${browser.version()}:`,
+    `idle ${naive ? "(naive.html)" : "on the title"} for ${elapsed.toFixed(1)} s` +
+      ` in headless Chromium ${browser.version()}` +
+      ` (${options.includes("--with-gpu") ? "without" : "with"} --disable-gpu),` +
+      ` drawing with ${drawing}${end.game.recording ? ", recording" : ""}:`,
   );
   console.log(
     `  page main thread busy ${share("TaskDuration").toFixed(2)} % (TaskDuration),` +

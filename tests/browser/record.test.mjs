@@ -1,0 +1,274 @@
+// The page's Record button and its two ways of drawing. A recording is saved as a WebM video of
+// 1600x1200 (4:3, each page pixel a whole 5x6 block), lasts as long as it was recorded, shows
+// the picture with sharp blocks, and ends with the game. Both drawers show every palette index
+// in its exact colour after page and palette changes, and with WebGL2 the page shows the native
+// build's pictures. A frame of a recording, played in a <video>, is photographed to
+// build-web/shots/recorded-frame.png.
+//
+// Run: node --test tests/browser/record.test.mjs (after make web; make test runs it).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { after, before, describe, test } from "node:test";
+
+import * as h from "./harness.mjs";
+
+const block = { x: 5, y: 6 };
+
+let server;
+let browser;
+let menu;
+
+async function skipToMenu(page) {
+  await h.waitInPage(page, () => window.manafall.started, null, 30000);
+  await page.keyboard.press("Escape");
+  await h.waitForMenu(page, menu);
+}
+
+// Clicks Record in the page and returns the page's moment of the click, in ms.
+const clickRecord = (page) =>
+  page.evaluate(() => {
+    document.getElementById("record").click();
+    return performance.now();
+  });
+
+// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at `at`
+// seconds, each block's centre pixel and top-left pixel as 0xRRGGBB, with the video's size and
+// duration.
+// A recorder's WebM names no duration: a seek far past the end has the player find it.
+// The recorder's first frames come a moment after the click (its encoder starting), which makes
+// a video up to 0.25 s shorter than it was recorded on a busy machine.
+async function playBack(page, bytes, at) {
+  return page.evaluate(
+    async ({ base64, at, block }) => {
+      const blob = await (await fetch("data:video/webm;base64," + base64)).blob();
+      const video = document.createElement("video");
+      video.muted = true;
+      document.body.replaceChildren(video); // on show, for a photograph
+      const seek = (t) =>
+        new Promise((resolve) => {
+          video.addEventListener("seeked", resolve, { once: true });
+          video.currentTime = t;
+        });
+      await new Promise((resolve, reject) => {
+        video.addEventListener("loadeddata", resolve, { once: true });
+        video.addEventListener("error", () => reject(new Error("the video does not play")));
+        video.src = URL.createObjectURL(blob);
+      });
+      if (!Number.isFinite(video.duration)) await seek(1e9);
+      const duration = video.duration;
+      await seek(at);
+      const { videoWidth: width, videoHeight: height } = video;
+      const context = new OffscreenCanvas(width, height).getContext("2d");
+      context.drawImage(video, 0, 0);
+      const data = context.getImageData(0, 0, width, height).data;
+      const rgb = (x, y) => {
+        const p = 4 * (y * width + x);
+        return (data[p] << 16) | (data[p + 1] << 8) | data[p + 2];
+      };
+      const centres = [];
+      const corners = [];
+      for (let y = 0; y < height / block.y; ++y)
+        for (let x = 0; x < width / block.x; ++x) {
+          centres.push(rgb(x * block.x + (block.x >> 1), y * block.y + (block.y >> 1)));
+          corners.push(rgb(x * block.x, y * block.y));
+        }
+      return { duration, width, height, centres, corners };
+    },
+    { base64: Buffer.from(bytes).toString("base64"), at, block },
+  );
+}
+
+// The share of a reference's pixels that a decoded picture shows within a lossy codec's reach.
+function nearShare(picture, { places, colours }) {
+  const near = (a, b) =>
+    [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= 40);
+  let alike = 0;
+  places.forEach((p, i) => {
+    if (near(picture[p], colours[i])) ++alike;
+  });
+  return alike / places.length;
+}
+
+describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
+  before(async () => {
+    menu = h.nativeMenu();
+    server = await h.servePage();
+    browser = await h.launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test("a few seconds recorded play back at 1600x1200 as long, with sharp blocks", async (t) => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await skipToMenu(page);
+    assert.equal(await page.textContent("#record"), "Record");
+    const startMs = await clickRecord(page);
+    assert.equal(await page.textContent("#record"), "Stop recording");
+    await page.waitForTimeout(3000);
+    const [download, stopMs] = await Promise.all([
+      page.waitForEvent("download"),
+      clickRecord(page),
+    ]);
+    assert.equal(await page.textContent("#record"), "Record");
+    assert.match(download.suggestedFilename(), /^manafall-0001\.webm$/);
+
+    // Played in a page of its own, as large as the video.
+    const viewer = await context.newPage();
+    await viewer.setViewportSize({ width: 1600, height: 1200 });
+    await viewer.setContent("<body style='margin: 0; background: #444'></body>");
+    const bytes = fs.readFileSync(await download.path());
+    const video = await playBack(viewer, bytes, 1.5);
+    const recordedS = (stopMs - startMs) / 1000;
+    t.diagnostic(`recorded ${recordedS.toFixed(3)} s: ${bytes.length} bytes, ${video.duration} s`);
+    assert.ok(Math.abs(video.duration - recordedS) < 0.5, `${video.duration} s, not ${recordedS}`);
+    assert.deepEqual([video.width, video.height], [1600, 1200]);
+
+    // The menu in the middle of the video, at the blocks' centres and at their corners: a
+    // smoothed copy blurs each block's edge into its neighbours (72 % alike at the corners,
+    // where the sharp copy has 94 %, the codec's own blur).
+    fs.mkdirSync(h.shotsDir, { recursive: true });
+    const shot = `${h.shotsDir}/recorded-frame.png`;
+    await viewer.locator("video").screenshot({ path: shot });
+    t.diagnostic(`a frame of the video: ${shot}`);
+    const centres = nearShare(video.centres, menu);
+    const corners = nearShare(video.corners, menu);
+    t.diagnostic(`menu pixels alike: ${centres} at the centres, ${corners} at the corners`);
+    assert.ok(centres > 0.95, `${(100 * centres).toFixed(1)} % of the menu at the centres`);
+    assert.ok(corners > 0.9, `${(100 * corners).toFixed(1)} % of the menu at the corners`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("the recording ends with the game and is saved", async (t) => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    await skipToMenu(page);
+    await page.evaluate(() =>
+      document.addEventListener("ended", () => (window.endedMs = performance.now()), true),
+    );
+    const startMs = await clickRecord(page);
+    // The quit entry: the game's flash, sweep and fade, then its end.
+    const [download] = await Promise.all([
+      page.waitForEvent("download", { timeout: 20000 }),
+      (async () => {
+        for (const key of ["ArrowRight", "ArrowRight", "Enter"]) await page.keyboard.press(key);
+      })(),
+    ]);
+    const { ended, recording } = await h.gameState(page);
+    assert.equal(ended, 1);
+    assert.equal(recording, false);
+    assert.equal(await page.textContent("#record"), "Record");
+    assert.match(download.suggestedFilename(), /^manafall-0001\.webm$/);
+    const recordedS = ((await page.evaluate(() => window.endedMs)) - startMs) / 1000;
+    const video = await playBack(page, fs.readFileSync(await download.path()), 0);
+    t.diagnostic(`recorded ${recordedS.toFixed(3)} s to the end; the video: ${video.duration} s`);
+    assert.ok(Math.abs(video.duration - recordedS) < 0.5, `${video.duration} s, not ${recordedS}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // Each drawer on a canvas of its own: a page where every palette index shows in rows and
+  // columns (so a flip, a turn or an index off by one shows), then a palette step alone, then a
+  // page change alone; and with WebGL2, a lost context (a GPU reset) that comes back with the
+  // picture and with a palette step drawn while it was gone.
+  test("both drawers show each index in its exact colour after every kind of change", async () => {
+    const { page, errors, context } = await h.openPage(browser, server.url);
+    const results = await page.evaluate(async () => {
+      const pageOf = (f) => Uint8Array.from({ length: 64000 }, (_, p) => f(p % 320, (p / 320) | 0));
+      const coloursOf = (f) => Uint8Array.from({ length: 768 }, (_, c) => f((c / 3) | 0, c % 3));
+      const first = pageOf((x, y) => (x + 3 * y) & 255);
+      const second = pageOf((x, y) => (x * 7 + (y >> 1)) & 255);
+      const warm = coloursOf((i, c) => [i, 255 - i, (i * 37) & 255][c]);
+      const cold = coloursOf((i, c) => [(i * 11) & 255, i ^ 0x5a, 255 - i][c]);
+      const steps = [
+        { page: first, colours: warm, shows: [first, warm] },
+        { page: null, colours: cold, shows: [first, cold] },
+        { page: second, colours: null, shows: [second, cold] },
+      ];
+      const read = new OffscreenCanvas(320, 200).getContext("2d");
+      // How many colour components of the canvas are not those of indices p in colours c.
+      const wrongIn = (canvas, [p, c]) => {
+        read.drawImage(canvas, 0, 0);
+        const data = read.getImageData(0, 0, 320, 200).data;
+        let count = 0;
+        for (let i = 0; i < 64000; ++i)
+          for (let k = 0; k < 3; ++k) if (data[4 * i + k] !== c[3 * p[i] + k]) ++count;
+        return count;
+      };
+      // Resolves once an event's dispatch is over (a lost context can be restored only then).
+      const event = (canvas, name) =>
+        new Promise((resolve) =>
+          canvas.addEventListener(name, () => setTimeout(resolve, 0), { once: true }),
+        );
+      const results = [];
+      for (const prefer of ["2d", "webgl2"]) {
+        const canvas = document.createElement("canvas");
+        canvas.width = 320;
+        canvas.height = 200;
+        const drawer = makeDrawer(canvas, prefer);
+        const wrong = [];
+        for (const { page, colours, shows } of steps) {
+          drawer.draw(page, colours);
+          wrong.push(wrongIn(canvas, shows));
+        }
+        if (drawer.kind === "webgl2") {
+          const lose = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+          const lost = event(canvas, "webglcontextlost");
+          lose.loseContext();
+          await lost;
+          drawer.draw(null, warm);
+          const restored = event(canvas, "webglcontextrestored");
+          lose.restoreContext();
+          await restored;
+          wrong.push(wrongIn(canvas, [second, warm]));
+        }
+        results.push({ prefer, kind: drawer.kind, wrong });
+      }
+      return results;
+    });
+    const expected = { "2d": [0, 0, 0], webgl2: [0, 0, 0, 0] };
+    for (const { prefer, kind, wrong } of results) {
+      assert.equal(kind, prefer, `asked for ${prefer}, drew with ${kind}`);
+      assert.deepEqual(wrong, expected[kind], `${kind}: components wrong after each step`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // On the title the glow is the palette turning while the page stays: those steps come to the
+  // page as colours alone, and must change the picture all the same.
+  for (const query of ["", "?draw=webgl2"])
+    test(`on the title the glow moves, drawn ${query || "by default"}`, async (t) => {
+      const { page, errors, context } = await h.openPage(browser, server.url + query);
+      await skipToMenu(page);
+      const before = await h.readPicture(page);
+      await page.waitForTimeout(300);
+      const changed = 64000 * (1 - h.likeness(before, await h.readPicture(page)));
+      t.diagnostic(`${Math.round(changed)} pixels changed in 300 ms`);
+      assert.ok(changed > 0, "the picture stayed the same");
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+  test("drawn with WebGL2, the page shows the native build's pictures and saves them", async () => {
+    const [entry] = h.nativePictures({ keys: "@100:esc,@3000:enter", times: [4400] });
+    const { page, errors, context } = await h.openPage(browser, server.url + "?draw=webgl2");
+    await skipToMenu(page);
+    assert.equal((await h.gameState(page)).drawing, "webgl2");
+    await page.keyboard.press("Enter");
+    // A few tile colours pulse; everything else is the native build's picture.
+    await h.waitForPicture(page, h.wholePicture(entry), {
+      what: "the explorer's first picture",
+      share: 0.95,
+      timeout: 10000,
+    });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#picture")]);
+    const saved = await h.decodePng(page, fs.readFileSync(await download.path()));
+    const alike = h.likeness(saved.picture, await h.readPicture(page));
+    assert.ok(alike > 0.98, `the saved picture is ${(100 * alike).toFixed(1)} % the canvas`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
