@@ -43,7 +43,9 @@ async function playBack(page, bytes, at) {
       const blob = await (await fetch("data:video/webm;base64," + base64)).blob();
       const video = document.createElement("video");
       video.muted = true;
-      document.body.replaceChildren(video); // on show, for a photograph
+      // On show over the page, for a photograph; the page itself stays as it was.
+      video.style.cssText = "position: fixed; left: 0; top: 0; z-index: 100";
+      document.body.append(video);
       const seek = (t) =>
         new Promise((resolve) => {
           video.addEventListener("seeked", resolve, { once: true });
