@@ -220,6 +220,84 @@ TEST(Explorer, PressesEndWhereTheWorkedExamplesSay) {
     }
 }
 
+// In a vanilla run each arrow is refused outright at one value of the view origin, tested
+// before the press: no frame is drawn and the view stays. Beside that value, with another key,
+// or in a default run, the press moves as always. View_y 57 and view_x 63 lie past the map's
+// edge, where no walk gets to; the view is put there to show the rule.
+TEST(Explorer, VanillaRunsRefuseEachArrowAtItsOneFixedPlace) {
+    struct Case {
+        const char* what;
+        int16_t key;
+        View from;
+        bool refused;  // in a vanilla run
+    };
+    const Case cases[] = {
+        {"Down at view_y 6", key_down, {10, 0, 6, 0}, true},
+        {"Down at view_y 7", key_down, {10, 0, 7, 0}, false},
+        {"Down at view_y 5", key_down, {10, 0, 5, 0}, false},
+        {"Up at view_y 57", key_up, {10, 0, 57, 0}, true},
+        {"Up at view_y 56", key_up, {10, 0, 56, 0}, false},
+        {"Right at view_x 8", key_right, {8, 0, 10, 0}, true},
+        {"Right at view_x 9", key_right, {9, 0, 10, 0}, false},
+        {"Right at view_x 7", key_right, {7, 0, 10, 0}, false},
+        {"Left at view_x 63", key_left, {63, 0, 10, 0}, true},
+        {"Left at view_x 62", key_left, {62, 0, 10, 0}, false},
+        // Only the key's own coordinate counts, and the offset plays no part.
+        {"Up at view_y 6", key_up, {10, 0, 6, 0}, false},
+        {"Left at view_x 8", key_left, {8, 0, 10, 0}, false},
+        {"Right at view_y 8", key_right, {10, 0, 8, 0}, false},
+        {"Down at view_x 6", key_down, {6, 0, 10, 0}, false},
+        {"Right at view_x 8, offset 17", key_right, {8, 17, 10, 0}, true},
+        {"Down at view_y 6, offset 19", key_down, {10, 0, 6, 19}, true},
+    };
+    for (const Case& c : cases)
+        for (const bool mode : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (mode ? ", vanilla" : ", default"));
+            Scene scene;
+            vanilla = mode;
+            set_view(c.from);
+            int frames = 0;
+            host.on_frame = [&] { ++frames; };
+            handle_explorer_key(c.key);
+            const bool refused = mode && c.refused;
+            EXPECT_EQ(frames, refused ? 0 : 11);
+            if (refused) {
+                EXPECT_EQ(now(), c.from) << show(now());
+            }
+        }
+}
+
+// Whole walks through the key loop of a vanilla run, with the presses that default runs make
+// beside them in the table above.
+TEST(Explorer, VanillaRunsRefuseRightAfterTwoLeftsFromTheEntry) {
+    struct Case {
+        const char* keys;
+        int moves;  // presses that were not refused
+        View to;
+    };
+    const Case cases[] = {
+        {"ll", 2, {8, 4, 10, 0}},
+        {"llr", 2, {8, 4, 10, 0}},  // Right refused while view_x is 8
+        {"llrrr", 2, {8, 4, 10, 0}},
+        {"KKM", 2, {8, 4, 10, 0}},  // the capital letters are the same codes
+        // Left moves on, and a Right back onto 8 is not refused: only the next one is.
+        {"llrlr", 4, {8, 5, 10, 0}},
+        {"llrlrr", 4, {8, 5, 10, 0}},
+        {"uuuud", 4, {10, 0, 6, 8}},  // Down refused while view_y is 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Scene scene;
+        vanilla = true;
+        const auto lines = traced([&] { EXPECT_EQ(type_into_key_loop(c.keys), 1); });
+        EXPECT_EQ(now(), c.to) << show(now());
+        const auto retraces = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.ends_with(" retrace");
+        });
+        EXPECT_EQ(retraces, 11 * c.moves + 64);
+    }
+}
+
 TEST(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
     struct Case {
         const char* what;

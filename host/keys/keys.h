@@ -52,11 +52,13 @@ std::string key_name(Keystroke key);
 
 // A key file: a --keys list whose items may also be separated by line breaks; lines that
 // start with "# " are comments, except "# clock N" and "# max-ms N", which give the run's
-// clock and limit when the command line does not.
+// clock and limit when the command line does not, and "# vanilla", which makes the run vanilla
+// (a recording of a vanilla run replays as one).
 struct KeyFile {
     std::vector<TimedKey> keys;
     std::optional<uint32_t> clock_seconds;
     std::optional<uint64_t> max_ms;
+    bool vanilla = false;
 };
 // Returns an error message (naming the file and line), or empty.
 std::string read_key_file(const std::string& path, KeyFile& out);

@@ -31,13 +31,14 @@ struct KeyRecorder::State {
 KeyRecorder::KeyRecorder() = default;
 KeyRecorder::~KeyRecorder() = default;
 
-std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds) {
+std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds, bool vanilla) {
     state_.reset();
     auto state = std::make_unique<State>();
     state->path = path;
     if (!state->out.open(path)) return cannot_write("recorded keys", path, errno);
     state->put("# manafall keys: replay with manafall --keys-file FILE\n# clock " +
                std::to_string(clock_seconds) + "\n");
+    if (vanilla) state->put("# vanilla\n");  // so that the replay is vanilla too
     state_ = std::move(state);
     return {};
 }

@@ -26,6 +26,8 @@ EM_JS(void, page_draw, (const uint8_t* rgba, double virtual_ms),
 EM_JS(void, page_ended, (int status, double virtual_ms),
       { Module.manafallEnded(status, virtual_ms); });
 EM_JS(void, page_started, (), { Module.manafallStarted(); });
+// Whether the page asks for the game exactly as its files describe it (?vanilla).
+EM_JS(int, page_vanilla, (), { return Module.manafallVanilla ? 1 : 0; });
 
 struct KeyEvent {
     bool down;
@@ -114,5 +116,6 @@ int main() {
     host = new WebHost;  // lives as long as the page
     pc_reset(host, static_cast<uint32_t>(std::time(nullptr)));
     page_started();
+    vanilla = page_vanilla() != 0;
     game_main();
 }
