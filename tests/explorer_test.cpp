@@ -389,19 +389,24 @@ TEST(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
 }
 
 // Random maps, closed and open, with codes past the tile bank, walked by long random key
-// sequences. At every frame the view origin must stay where every read lands on the map, no
-// cell off the map may have been asked for, and the frame must show exactly the images of the
-// cells in view: each tile's own pattern, the checkerboard for codes 100..255.
+// sequences, by default and in vanilla runs. At every frame the view origin must stay where
+// every read lands on the map, no cell off the map may have been asked for, and the frame must
+// show exactly the images of the cells in view: each tile's own pattern, the checkerboard for
+// codes 100..255. A refused press draws nothing and so cannot take the view anywhere new.
 TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
     enum Kind { closed, open, high_codes };
     struct Case {
         Kind kind;
         unsigned seed;
+        bool vanilla = false;
     };
-    const Case cases[] = {{closed, 1}, {open, 2}, {high_codes, 3}};
+    const Case cases[] = {{closed, 1},       {open, 2},       {high_codes, 3},
+                          {closed, 4, true}, {open, 5, true}, {high_codes, 6, true}};
     for (const Case& k : cases) {
-        SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed));
+        SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed) +
+                     (k.vanilla ? " vanilla" : ""));
         Scene scene;
+        vanilla = k.vanilla;
         std::mt19937 random(k.seed);
         auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         const int blocked_percent = k.kind == closed ? 12 : 4;
@@ -441,10 +446,12 @@ TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
         };
         const int16_t arrows[] = {80, 72, 77, 75};
         constexpr int presses_per_map = 400;
+        int refused = 0;
         for (int presses = 0; presses < presses_per_map;) {
             // Runs of one arrow carry the player far; other codes in between do nothing.
             const int16_t key = arrows[below(4)];
             for (int n = 1 + below(25); n > 0 && presses < presses_per_map; --n, ++presses) {
+                if (press_refused(key)) ++refused;
                 handle_explorer_key(key);
                 if (below(4) == 0) {
                     int16_t other;
@@ -456,7 +463,12 @@ TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
                 if (HasFatalFailure()) return;
             }
         }
-        EXPECT_EQ(frames, presses_per_map * 11);
+        EXPECT_EQ(frames, (presses_per_map - refused) * 11);
+        // The walks stand on the refused places now and then: runs of Right stop there.
+        if (k.vanilla)
+            EXPECT_GT(refused, 0);
+        else
+            EXPECT_EQ(refused, 0);
         if (k.kind == closed)
             EXPECT_FALSE(reached_edge) << "the border, not the edge, keeps the player in";
         else
