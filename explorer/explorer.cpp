@@ -21,9 +21,10 @@ void move(int16_t dx, int16_t dy) {
     }
 }
 
-// The four places, written into the game's key loop, where an arrow is refused outright:
-// the view coordinate that a press tests, and the one value it refuses at. They are kept only
-// in a vanilla run; they guard nothing, since the map's edge already stops the view.
+// The game's key loop refuses an arrow outright at four places: the view coordinate a press
+// tests, and the one value it refuses at. Only a vanilla run keeps them: they stop the player
+// in the open for no reason a player can see, and the map's edge, not they, keeps the view on
+// the map (a press that crosses two cells steps over them, and two of them lie past the edge).
 struct Refusal {
     int16_t key;
     const int16_t* coordinate;
