@@ -8,6 +8,7 @@
 int16_t menu_choice = 0;
 int16_t last_key = 0;
 int16_t fade_count = 0;
+bool vanilla = false;
 
 namespace {
 

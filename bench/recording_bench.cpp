@@ -66,7 +66,7 @@ void BM_ReadAnHourOfWalking(benchmark::State& state) {
     KeyRecorder recorder;
     const std::string path =
         (std::filesystem::temp_directory_path() / "manafall_bench_walk.keys").string();
-    if (std::string error = recorder.open(path, 0); !error.empty()) {
+    if (std::string error = recorder.open(path, 0, false); !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }

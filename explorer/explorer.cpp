@@ -21,7 +21,30 @@ void move(int16_t dx, int16_t dy) {
     }
 }
 
+// The game's key loop refuses an arrow outright at four places: the view coordinate a press
+// tests, and the one value it refuses at. Only a vanilla run keeps them: they stop the player
+// in the open for no reason a player can see, and the map's edge, not they, keeps the view on
+// the map (a press that crosses two cells steps over them, and two of them lie past the edge).
+struct Refusal {
+    int16_t key;
+    const int16_t* coordinate;
+    int16_t value;
+};
+const Refusal refusals[] = {
+    {key_down, &view_y, 6},
+    {key_up, &view_y, 57},
+    {key_right, &view_x, 8},
+    {key_left, &view_x, 63},
+};
+
 }  // namespace
+
+bool press_refused(int16_t key) {
+    if (!vanilla) return false;
+    for (const Refusal& r : refusals)  // equality only, before the press
+        if (key == r.key && *r.coordinate == r.value) return true;
+    return false;
+}
 
 void explorer_ramp() {
     // The blues of entries 32..49 darken towards 49; the glow goes on from the level left here.
@@ -43,9 +66,10 @@ void enter_map_explorer() {
     explorer_step();  // offsets are 0, so the start cell is not tested
 }
 
-// Every arrow press moves unless a blocked cell or the edge of the map stops it; there are
-// no other places where a key is refused.
+// Every arrow press moves unless a blocked cell or the edge of the map stops it, or, in a
+// vanilla run, the view stands on one of the refused places.
 void handle_explorer_key(int16_t key) {
+    if (press_refused(key)) return;
     switch (key) {
         case key_enter:
             shutdown();

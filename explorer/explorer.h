@@ -38,6 +38,9 @@ void enter_map_explorer();
 void explorer_ramp();
 // The key loop that follows the entry; never returns.
 [[noreturn]] void explorer_key_loop();
+// Whether a vanilla run refuses this key where the view stands: Down at view_y 6, Up at
+// view_y 57, Right at view_x 8, Left at view_x 63; always false otherwise.
+bool press_refused(int16_t key);
 // Acts on one key code as read: Enter ends the program, an arrow is one move of 11 sub-steps.
 void handle_explorer_key(int16_t key);
 // Settles the offsets (wrapping onto the next cell unless it is blocked), composes one frame

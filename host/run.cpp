@@ -98,7 +98,8 @@ int run_host(HostOptions chosen) {
         return cannot_start(error);
     pc_reset(host, clock_seconds);
     set_data_folder(data_dir.c_str());
-    if (std::string error = open_trace(chosen.trace_path); !error.empty())
+    if (std::string error = open_trace(chosen.trace_path, chosen.vanilla); !error.empty())
         return cannot_start(error);
+    vanilla = chosen.vanilla;
     game_main();
 }

@@ -220,6 +220,84 @@ TEST(Explorer, PressesEndWhereTheWorkedExamplesSay) {
     }
 }
 
+// In a vanilla run each arrow is refused outright at one value of the view origin, tested
+// before the press: no frame is drawn and the view stays. Beside that value, with another key,
+// or in a default run, the press moves as always. View_y 57 and view_x 63 lie past the map's
+// edge, where no walk gets to; the view is put there to show the rule.
+TEST(Explorer, VanillaRunsRefuseEachArrowAtItsOneFixedPlace) {
+    struct Case {
+        const char* what;
+        int16_t key;
+        View from;
+        bool refused;  // in a vanilla run
+    };
+    const Case cases[] = {
+        {"Down at view_y 6", key_down, {10, 0, 6, 0}, true},
+        {"Down at view_y 7", key_down, {10, 0, 7, 0}, false},
+        {"Down at view_y 5", key_down, {10, 0, 5, 0}, false},
+        {"Up at view_y 57", key_up, {10, 0, 57, 0}, true},
+        {"Up at view_y 56", key_up, {10, 0, 56, 0}, false},
+        {"Right at view_x 8", key_right, {8, 0, 10, 0}, true},
+        {"Right at view_x 9", key_right, {9, 0, 10, 0}, false},
+        {"Right at view_x 7", key_right, {7, 0, 10, 0}, false},
+        {"Left at view_x 63", key_left, {63, 0, 10, 0}, true},
+        {"Left at view_x 62", key_left, {62, 0, 10, 0}, false},
+        // Only the key's own coordinate counts, and the offset plays no part.
+        {"Up at view_y 6", key_up, {10, 0, 6, 0}, false},
+        {"Left at view_x 8", key_left, {8, 0, 10, 0}, false},
+        {"Right at view_y 8", key_right, {10, 0, 8, 0}, false},
+        {"Down at view_x 6", key_down, {6, 0, 10, 0}, false},
+        {"Right at view_x 8, offset 17", key_right, {8, 17, 10, 0}, true},
+        {"Down at view_y 6, offset 19", key_down, {10, 0, 6, 19}, true},
+    };
+    for (const Case& c : cases)
+        for (const bool mode : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (mode ? ", vanilla" : ", default"));
+            Scene scene;
+            vanilla = mode;
+            set_view(c.from);
+            int frames = 0;
+            host.on_frame = [&] { ++frames; };
+            handle_explorer_key(c.key);
+            const bool refused = mode && c.refused;
+            EXPECT_EQ(frames, refused ? 0 : 11);
+            if (refused) {
+                EXPECT_EQ(now(), c.from) << show(now());
+            }
+        }
+}
+
+// Whole walks through the key loop of a vanilla run, with the presses that default runs make
+// beside them in the table above.
+TEST(Explorer, VanillaRunsRefuseRightAfterTwoLeftsFromTheEntry) {
+    struct Case {
+        const char* keys;
+        int moves;  // presses that were not refused
+        View to;
+    };
+    const Case cases[] = {
+        {"ll", 2, {8, 4, 10, 0}},
+        {"llr", 2, {8, 4, 10, 0}},  // Right refused while view_x is 8
+        {"llrrr", 2, {8, 4, 10, 0}},
+        {"KKM", 2, {8, 4, 10, 0}},  // the capital letters are the same codes
+        // Left moves on, and a Right back onto 8 is not refused: only the next one is.
+        {"llrlr", 4, {8, 5, 10, 0}},
+        {"llrlrr", 4, {8, 5, 10, 0}},
+        {"uuuud", 4, {10, 0, 6, 8}},  // Down refused while view_y is 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Scene scene;
+        vanilla = true;
+        const auto lines = traced([&] { EXPECT_EQ(type_into_key_loop(c.keys), 1); });
+        EXPECT_EQ(now(), c.to) << show(now());
+        const auto retraces = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.ends_with(" retrace");
+        });
+        EXPECT_EQ(retraces, 11 * c.moves + 64);
+    }
+}
+
 TEST(Explorer, SubStepsOfOnePressAreFramesOfTheWorkedExample) {
     struct Case {
         const char* what;
@@ -311,19 +389,24 @@ TEST(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
 }
 
 // Random maps, closed and open, with codes past the tile bank, walked by long random key
-// sequences. At every frame the view origin must stay where every read lands on the map, no
-// cell off the map may have been asked for, and the frame must show exactly the images of the
-// cells in view: each tile's own pattern, the checkerboard for codes 100..255.
+// sequences, by default and in vanilla runs. At every frame the view origin must stay where
+// every read lands on the map, no cell off the map may have been asked for, and the frame must
+// show exactly the images of the cells in view: each tile's own pattern, the checkerboard for
+// codes 100..255. A refused press draws nothing and so cannot take the view anywhere new.
 TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
     enum Kind { closed, open, high_codes };
     struct Case {
         Kind kind;
         unsigned seed;
+        bool vanilla = false;
     };
-    const Case cases[] = {{closed, 1}, {open, 2}, {high_codes, 3}};
+    const Case cases[] = {{closed, 1},       {open, 2},       {high_codes, 3},
+                          {closed, 4, true}, {open, 5, true}, {high_codes, 6, true}};
     for (const Case& k : cases) {
-        SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed));
+        SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed) +
+                     (k.vanilla ? " vanilla" : ""));
         Scene scene;
+        vanilla = k.vanilla;
         std::mt19937 random(k.seed);
         auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         const int blocked_percent = k.kind == closed ? 12 : 4;
@@ -363,10 +446,12 @@ TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
         };
         const int16_t arrows[] = {80, 72, 77, 75};
         constexpr int presses_per_map = 400;
+        int refused = 0;
         for (int presses = 0; presses < presses_per_map;) {
             // Runs of one arrow carry the player far; other codes in between do nothing.
             const int16_t key = arrows[below(4)];
             for (int n = 1 + below(25); n > 0 && presses < presses_per_map; --n, ++presses) {
+                if (press_refused(key)) ++refused;
                 handle_explorer_key(key);
                 if (below(4) == 0) {
                     int16_t other;
@@ -378,7 +463,12 @@ TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
                 if (HasFatalFailure()) return;
             }
         }
-        EXPECT_EQ(frames, presses_per_map * 11);
+        EXPECT_EQ(frames, (presses_per_map - refused) * 11);
+        // The walks stand on the refused places now and then: runs of Right stop there.
+        if (k.vanilla)
+            EXPECT_GT(refused, 0);
+        else
+            EXPECT_EQ(refused, 0);
         if (k.kind == closed)
             EXPECT_FALSE(reached_edge) << "the border, not the edge, keeps the player in";
         else

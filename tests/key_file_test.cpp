@@ -69,9 +69,13 @@ TEST(KeyFileText, LinesOfItemsCommentsAndTheRunsSettings) {
         std::vector<TimedKey> keys;
         std::optional<uint32_t> clock = std::nullopt;
         std::optional<uint64_t> max_ms = std::nullopt;
+        bool vanilla = false;
     };
     const Case cases[] = {
         {"", {}, {}, {}},
+        {"# clock 3\n# vanilla\nup\n", {{0, keystroke_up}}, 3u, {}, true},
+        {"#  vanilla\t\r\n", {}, {}, {}, true},
+        {"# vanillas are flavours\n# plain vanilla\n", {}, {}, {}, false},
         {"\n\r\n\n", {}, {}, {}},
         // A time carries over to the items after it, from line to line.
         {"a,b\n@5:c\nd", {{0, {'a', 30}}, {0, {'b', 48}}, {5000, {'c', 46}}, {5000, {'d', 32}}}},
@@ -94,6 +98,7 @@ TEST(KeyFileText, LinesOfItemsCommentsAndTheRunsSettings) {
         EXPECT_TRUE(same_keys(file.keys, c.keys)) << c.text;
         EXPECT_EQ(file.clock_seconds, c.clock) << c.text;
         EXPECT_EQ(file.max_ms, c.max_ms) << c.text;
+        EXPECT_EQ(file.vanilla, c.vanilla) << c.text;
     }
 }
 
@@ -124,6 +129,8 @@ TEST(KeyFileText, FaultsNameTheFileAndLineAndChangeNothing) {
         {"# max-ms +5", 1, "bad '# max-ms +5'"},
         {"# clock 1\nup\n# clock 1", 3, "a second '# clock' line"},
         {"# max-ms 1\n# max-ms 2", 2, "a second '# max-ms' line"},
+        {"# vanilla please", 1, "bad '# vanilla please'"},
+        {"# vanilla\nup\n# vanilla", 3, "a second '# vanilla' line"},
     };
     for (const Case& c : cases) {
         KeyFile file;
@@ -131,7 +138,8 @@ TEST(KeyFileText, FaultsNameTheFileAndLineAndChangeNothing) {
         EXPECT_TRUE(starts_with(error, "keys.txt line " + std::to_string(c.line) + ": "))
             << c.text << " -> " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
-        EXPECT_TRUE(file.keys.empty() && !file.clock_seconds && !file.max_ms) << c.text;
+        EXPECT_TRUE(file.keys.empty() && !file.clock_seconds && !file.max_ms && !file.vanilla)
+            << c.text;
     }
     // Whatever a line holds, the message stays one short line.
     KeyFile file;
@@ -160,7 +168,7 @@ TEST(KeyFileText, KeysJoinThoseGivenBeforeInTimeOrderAndAFaultLeavesThemAsTheyWe
         {"c,,d", before},
     };
     for (const Case& c : cases) {
-        KeyFile file{before, {}, {}};
+        KeyFile file{before, {}, {}, false};
         parse_key_file(c.text, "keys.txt", file);
         EXPECT_TRUE(same_keys(file.keys, c.keys)) << c.text;
         // A --keys list (one line) joins them in the same way.
@@ -226,7 +234,7 @@ TEST(KeyRecording, ReplaysTheKeysTheRunWasGiven) {
     for (const bool stopped_by_host : {true, false}) {
         SCOPED_TRACE(stopped_by_host);
         KeyRecorder recorder;
-        ASSERT_EQ(recorder.open(path, 4294967295u), "");
+        ASSERT_EQ(recorder.open(path, 4294967295u, false), "");
         EXPECT_TRUE(recorder.is_open());
         for (const TimedKey& key : keys)
             recorder.add(key);
@@ -252,7 +260,7 @@ TEST(KeyRecording, WritesTimesOnlyWhereTheyChange) {
     const std::string dir = test_dir("key_recording_text");
     const std::string path = dir + "/run.keys";
     KeyRecorder recorder;
-    ASSERT_EQ(recorder.open(path, 3), "");
+    ASSERT_EQ(recorder.open(path, 3, false), "");
     for (const TimedKey& key : std::vector<TimedKey>{{0, {'a', 30}},
                                                      {0, {'b', 48}},
                                                      {5000, keystroke_enter},
@@ -279,7 +287,7 @@ TEST(KeyRecording, ACopyEndedDuringTheRunReplaysTheKeysSoFar) {
     for (std::size_t saved_after = 0; saved_after <= keys.size(); ++saved_after) {
         SCOPED_TRACE(saved_after);
         KeyFileWriter writer;
-        std::string text = KeyFileWriter::header(7), copy;
+        std::string text = KeyFileWriter::header(7, false), copy;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (i == saved_after) copy = text + writer.end(5555000, true);
             text += writer.add(keys[i]);
@@ -310,7 +318,7 @@ TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
     const std::string dir = test_dir("key_recording_files");
     for (const std::string& bad : {dir + "/no/such/folder/run.keys", dir}) {
         KeyRecorder recorder;
-        const std::string error = recorder.open(bad, 0);
+        const std::string error = recorder.open(bad, 0, false);
         EXPECT_TRUE(starts_with(error, "cannot write recorded keys " + bad + ": ")) << error;
         EXPECT_FALSE(recorder.is_open());
     }
@@ -318,10 +326,33 @@ TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {
     write_text(path, "old");
     {
         KeyRecorder recorder;
-        ASSERT_EQ(recorder.open(path, 0), "");
+        ASSERT_EQ(recorder.open(path, 0, false), "");
         recorder.add({0, keystroke_enter});
         EXPECT_EQ(files_in(dir).size(), 2u);
     }
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"run.keys"});
     EXPECT_EQ(read_text(path), "old");
+}
+
+// A vanilla run's recording says so on the line after its clock, and reads back as vanilla; a
+// default run's recording has no such line.
+TEST(KeyRecording, AVanillaRunsKeysReplayAsVanilla) {
+    const std::string dir = test_dir("key_recording_vanilla");
+    const std::string path = dir + "/run.keys";
+    for (const bool vanilla : {false, true}) {
+        SCOPED_TRACE(vanilla);
+        KeyRecorder recorder;
+        ASSERT_EQ(recorder.open(path, 12, vanilla), "");
+        recorder.add({100000, keystroke_enter});
+        ASSERT_EQ(recorder.finish(200000, true), "");
+        EXPECT_EQ(read_text(path), std::string("# manafall keys: replay with manafall --keys-file "
+                                               "FILE\n# clock 12\n") +
+                                       (vanilla ? "# vanilla\n" : "") +
+                                       "@100:enter\n# max-ms 200\n");
+        KeyFile file;
+        ASSERT_EQ(read_key_file(path, file), "");
+        EXPECT_EQ(file.vanilla, vanilla);
+        EXPECT_EQ(file.clock_seconds, 12u);
+        EXPECT_TRUE(same_keys(file.keys, {{100000, keystroke_enter}}));
+    }
 }

@@ -272,6 +272,8 @@ TEST_F(NoUserConfig, PrintedConfigReadsBackToTheSameSettings) {
                       printed = dir + "/printed.conf";
     write_text(given, "headless = yes\nkeys = @100:#5\nkeys = 'a'\nsnapshot-at = 7:a.png\n");
     write_text(keys, "# clock 5\n# max-ms 900\n@10:esc\nright\n");
+    const std::string vanilla_keys = dir + "/v.keys";
+    write_text(vanilla_keys, "# clock 5\n# vanilla\nright\n");
     const std::vector<std::vector<const char*>> cases = {
         {},
         {"--headless",
@@ -301,10 +303,12 @@ TEST_F(NoUserConfig, PrintedConfigReadsBackToTheSameSettings) {
          "--record-keys",
          "'k'",
          "--snapshot",
-         "\"s\""},
+         "\"s\"",
+         "--vanilla"},
         {"--config", given.c_str(), "--max-ms", "5", "--keys", "up"},
         {"--keys-file", keys.c_str(), "--keys", "@1:#35", "--clock", "8"},
         {"--headless", "--headless"},
+        {"--keys-file", vanilla_keys.c_str()},
     };
     for (const auto& args : cases) {
         HostOptions want, got, ignored;
@@ -335,6 +339,7 @@ TEST_F(NoUserConfig, PrintedConfigReadsBackToTheSameSettings) {
         EXPECT_EQ(got.data_dir, want.data_dir) << text;
         EXPECT_EQ(got.record_gif, want.record_gif) << text;
         EXPECT_EQ(got.record_keys, want.record_keys) << text;
+        EXPECT_EQ(got.vanilla, want.vanilla) << text;
     }
     // Every option is there, those at their default commented out; the command line's own
     // options are not.
@@ -344,8 +349,9 @@ TEST_F(NoUserConfig, PrintedConfigReadsBackToTheSameSettings) {
     EXPECT_NE(text.find("\nmax-ms = 5\n"), std::string::npos) << text;
     EXPECT_NE(text.find("# clock = 0  (headless; the window: the real clock)\n"), std::string::npos)
         << text;
-    for (const char* name : {"headless", "keys", "keys-file", "trace", "snapshot-at", "snapshot",
-                             "record", "record-keys", "data", "scale", "aspect", "fullscreen"})
+    for (const char* name :
+         {"headless", "keys", "keys-file", "trace", "snapshot-at", "snapshot", "record",
+          "record-keys", "data", "scale", "aspect", "fullscreen", "vanilla"})
         EXPECT_NE(("\n" + text).find(std::string("\n# ") + name + " ="), std::string::npos) << name;
     for (const char* name : {"config", "help", "version", "print-config"})
         EXPECT_EQ(text.find(std::string(name) + " ="), std::string::npos) << name;
@@ -446,4 +452,44 @@ TEST(HostFaults, TenThousandKeystrokesAtOnceLeaveTheBufferAtFifteen) {
         typed += static_cast<char>(read_key());
     EXPECT_EQ(typed, "abcdefghijklmno");  // the first fifteen; the rest were lost
     EXPECT_FALSE(key_pressed());
+}
+
+// A run is vanilla when the command line, the config file or the key file asks for it; the
+// key file's line makes its replay vanilla whatever the other two say, and a file without it
+// does not undo what they ask.
+TEST_F(NoUserConfig, VanillaComesFromTheCommandLineTheConfigFileOrTheKeyFile) {
+    const std::string dir = test_dir("vanilla_options");
+    const std::string on = dir + "/on.conf", off = dir + "/off.conf", said = dir + "/said.keys",
+                      silent = dir + "/silent.keys";
+    write_text(on, "vanilla = true\n");
+    write_text(off, "vanilla = false\n");
+    write_text(said, "# clock 0\n# vanilla\n@5:right\n");
+    write_text(silent, "# clock 0\n@5:right\n");
+    const struct {
+        std::vector<const char*> args;
+        bool vanilla;
+    } cases[] = {
+        {{}, false},
+        {{"--vanilla"}, true},
+        {{"--config", on.c_str()}, true},
+        {{"--config", off.c_str()}, false},
+        {{"--config", off.c_str(), "--vanilla"}, true},
+        {{"--keys-file", said.c_str()}, true},
+        {{"--keys-file", silent.c_str()}, false},
+        {{"--keys-file", silent.c_str(), "--vanilla"}, true},
+        {{"--keys-file", silent.c_str(), "--config", on.c_str()}, true},
+        {{"--keys-file", said.c_str(), "--config", off.c_str()}, true},
+    };
+    for (const auto& c : cases) {
+        std::string args;
+        for (const char* a : c.args)
+            args += std::string(a) + " ";
+        HostOptions options;
+        std::string message;
+        ASSERT_EQ(parse(c.args, options, message), ParseOutcome::run) << args << message;
+        EXPECT_EQ(options.vanilla, c.vanilla) << args;
+    }
+    HostOptions options;
+    std::string message;
+    EXPECT_EQ(parse({"--vanilla=maybe"}, options, message), ParseOutcome::error);
 }

@@ -184,6 +184,35 @@ TEST_F(Title, PaletteWritesEveryRampEntryByItsRule) {
         EXPECT_EQ(dac(entry), rgb) << "entry " << entry;
 }
 
+// The yellow ramp's red, 71 - k: held at the top level by default; in a vanilla run written as
+// it is, the trace showing 71 - k and the DAC keeping its low six bits (7 - k). Entry 220's 63
+// is the same either way, and so are green and blue.
+TEST_F(Title, YellowRampRedIsHeldAtTheTopOrWrittenAsItIsInAVanillaRun) {
+    const struct {
+        bool vanilla;
+        int traced[9];
+        int shown[9];
+    } cases[] = {
+        {false, {63, 63, 63, 63, 63, 63, 63, 63, 63}, {63, 63, 63, 63, 63, 63, 63, 63, 63}},
+        {true, {71, 70, 69, 68, 67, 66, 65, 64, 63}, {7, 6, 5, 4, 3, 2, 1, 0, 63}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vanilla ? "vanilla" : "default");
+        power_on(&host);
+        vanilla = c.vanilla;
+        const auto ev = traced_events([] { build_title_palette(); });
+        ASSERT_EQ(ev.size(), 198u);
+        for (int k = 0; k <= 8; ++k) {
+            EXPECT_EQ(ev[212 - 50 + k], dac_event(212 + k, c.traced[k], 57 - k, 16 - k))
+                << "entry " << 212 + k;
+            EXPECT_EQ(dac(212 + k), (Rgb{c.shown[k], 57 - k, 16 - k})) << "entry " << 212 + k;
+        }
+        // Its neighbours stay as they are.
+        EXPECT_EQ(dac(211), (Rgb{29, 19, 0}));
+        EXPECT_EQ(dac(221), (Rgb{63, 49, 8}));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Palette effects
 

@@ -1,6 +1,7 @@
 // The colour ramps of DAC entries 50..247 that the title pictures and the map tiles are drawn in.
 #include <algorithm>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "title/title.h"
 
@@ -46,9 +47,9 @@ void build_title_palette() {
     ramp(18, [](int k) { return Levels{18 - k, 40 - k, 18 - k}; });              // dark green
     ramp(18, [](int k) { return Levels{63 - 2 * k, 53 - 2 * k, 34 - 2 * k}; });  // gold
     // Yellow. Its red, 71 - k, overshoots the DAC's top level for all but the last entry; the
-    // DAC would keep only the low six bits and show a dark band (7 down to 0) in the middle of
-    // the bright ramp, so the red is held at full.
-    ramp(9, [](int k) { return Levels{std::min(71 - k, 63), 57 - k, 16 - k}; });
+    // DAC keeps only the low six bits and shows a dark band (7 down to 0) in the middle of the
+    // bright ramp, so the red is held at full, unless the game is to run as written.
+    ramp(9, [](int k) { return Levels{vanilla ? 71 - k : std::min(71 - k, 63), 57 - k, 16 - k}; });
     ramp(9, [](int k) { return Levels{63 - k, 49 - k, 8 - k}; });                // orange
     ramp(18, [](int k) { return Levels{43 - 2 * k, 40 - 2 * k, 50 - 2 * k}; });  // violet grey
 }

@@ -36,6 +36,8 @@ struct HostOptions {
     std::string data_dir;        // empty: found as find_data_dir says
     std::string record_gif;      // --record
     std::string record_keys;     // --record-keys
+    // --vanilla, or a --keys-file that says "# vanilla": the game as its files describe it.
+    bool vanilla = false;
 };
 
 enum class ParseOutcome { run, done, error };

@@ -243,6 +243,10 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
                    "(default 4:3)")
         ->type_name("4:3|square");
     app.add_flag("--fullscreen", options.fullscreen, "window: start in fullscreen");
+    app.add_flag("--vanilla", options.vanilla,
+                 "the game exactly as its files describe it: the title's yellow ramp with its red "
+                 "past the DAC's top (a dark band), and the map explorer refusing an arrow at "
+                 "four fixed places; a --keys-file that says '# vanilla' asks for it too");
     app.add_option("--screenshot-dir", options.screenshot_dir,
                    "window: F12's folder (default: Manafall in the desktop's pictures folder)")
         ->type_name("DIR")
@@ -265,6 +269,7 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
         {"scale", "  (the largest that fits the desktop)"},
         {"aspect", "4:3"},
         {"fullscreen", "false"},
+        {"vanilla", "false"},
         {"screenshot-dir", "  (Manafall in the desktop's pictures folder)"},
     };
     bool print_config = false;
@@ -352,12 +357,14 @@ ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std
             return fail(at("--keys") + error);
     if (!keys_file.empty()) {
         // The file's keys join those of --keys in place: a key file may hold millions.
-        KeyFile file{std::move(options.keys), {}, {}};
+        KeyFile file{std::move(options.keys), {}, {}, false};
         if (std::string error = read_key_file(keys_file, file); !error.empty())
             return fail(at("--keys-file") + error);
         options.keys = std::move(file.keys);
         if (file.max_ms && !max_given) options.max_ms = file.max_ms;
         if (file.clock_seconds && !clock_given) options.clock_seconds = file.clock_seconds;
+        // A replay of a vanilla run is vanilla; without the line, --vanilla still asks for it.
+        if (file.vanilla) options.vanilla = true;
     }
     for (const std::string& text : snapshots_at) {
         SnapshotRequest request;

@@ -70,6 +70,7 @@ class ScriptedHost : public PcHost {
     std::optional<uint64_t> max_us_;
     std::string end_snapshot_;
     std::string trace_path_;
+    bool vanilla_;
     GifRecorder gif_;
     uint64_t recorded_until_us_ = 0;
     bool recorded_start_ = false;

@@ -10,7 +10,8 @@ ScriptedHost::ScriptedHost(HostOptions& options)
     : keys_(std::move(options.keys)),
       snapshots_(options.snapshots_at),
       end_snapshot_(options.end_snapshot),
-      trace_path_(options.trace_path) {
+      trace_path_(options.trace_path),
+      vanilla_(options.vanilla) {
     if (options.max_ms) max_us_ = *options.max_ms * 1000;
 }
 
@@ -20,7 +21,8 @@ std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t cloc
     if (!options.record_gif.empty())
         if (std::string error = gif_.open(options.record_gif); !error.empty()) return error;
     if (!options.record_keys.empty())
-        if (std::string error = key_recorder_.open(options.record_keys, clock_seconds);
+        if (std::string error =
+                key_recorder_.open(options.record_keys, clock_seconds, options.vanilla);
             !error.empty())
             return error;
     return {};
@@ -39,7 +41,8 @@ void ScriptedHost::deliver_keys_until(uint64_t t) {
 void ScriptedHost::take_snapshots_until(uint64_t t) {
     for (; next_snapshot_ < snapshots_.size() && snapshots_[next_snapshot_].at_us <= t;
          ++next_snapshot_)
-        if (std::string error = write_snapshot(snapshots_[next_snapshot_].path); !error.empty()) {
+        if (std::string error = write_snapshot(snapshots_[next_snapshot_].path, vanilla_);
+            !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }
@@ -91,7 +94,7 @@ void ScriptedHost::on_end(int status) {
     close();
     take_snapshots_until(UINT64_MAX);  // those the run ended before show its last state
     if (!end_snapshot_.empty())
-        if (std::string error = write_snapshot(end_snapshot_); !error.empty()) {
+        if (std::string error = write_snapshot(end_snapshot_, vanilla_); !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }

@@ -102,8 +102,8 @@ void keep_in_time_order(std::vector<TimedKey>& keys, std::size_t from) {
     std::inplace_merge(keys.begin(), added, keys.end(), earlier);
 }
 
-// Whether a comment (the text after "# ") is a "clock N" or "max-ms N" directive: its first
-// word says so. ok tells whether the rest is the one number it needs.
+// Whether a comment (the text after "# ") is a "clock N", "max-ms N" or "vanilla" directive:
+// its first word says so. ok tells whether the rest is what it needs: one number, or nothing.
 bool directive(std::string_view comment, std::string_view& word, uint64_t& value, bool& ok) {
     std::vector<std::string_view> words;
     for (std::size_t i = 0; i < comment.size();) {
@@ -115,10 +115,14 @@ bool directive(std::string_view comment, std::string_view& word, uint64_t& value
         words.push_back(comment.substr(i, end - i));
         i = end;
     }
-    if (words.empty() || (words[0] != "clock" && words[0] != "max-ms")) return false;
+    if (words.empty() || (words[0] != "clock" && words[0] != "max-ms" && words[0] != "vanilla"))
+        return false;
     word = words[0];
-    ok = words.size() == 2 &&
-         parse_decimal(words[1], word == "clock" ? max_clock_seconds : max_key_ms, value);
+    if (word == "vanilla")
+        ok = words.size() == 1;
+    else
+        ok = words.size() == 2 &&
+             parse_decimal(words[1], word == "clock" ? max_clock_seconds : max_key_ms, value);
     return true;
 }
 
@@ -198,6 +202,7 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
     make_room(out.keys, text);
     std::optional<uint32_t> clock_seconds;
     std::optional<uint64_t> max_ms;
+    bool vanilla = false;
     uint64_t at_ms = 0;
     const std::string fault =
         check_lines(text, name, [&](std::string_view line, std::size_t) -> std::string {
@@ -207,6 +212,12 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
             uint64_t value = 0;
             bool ok = false;
             if (!directive(line.substr(2), word, value, ok)) return {};
+            if (word == "vanilla") {
+                if (!ok) return "bad " + in_quotes(line) + " (nothing may follow 'vanilla')";
+                if (vanilla) return "a second '# vanilla' line";
+                vanilla = true;
+                return {};
+            }
             const bool clock = word == "clock";
             if (!ok)
                 return "bad " + in_quotes(line) + " (one number from 0 to " +
@@ -227,5 +238,6 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
     keep_in_time_order(out.keys, before);
     if (clock_seconds) out.clock_seconds = clock_seconds;
     if (max_ms) out.max_ms = max_ms;
+    if (vanilla) out.vanilla = true;
     return {};
 }

@@ -10,9 +10,9 @@ constexpr std::size_t line_width = 100;
 
 }  // namespace
 
-std::string KeyFileWriter::header(uint32_t clock_seconds) {
+std::string KeyFileWriter::header(uint32_t clock_seconds, bool vanilla) {
     return "# manafall keys: replay with manafall --keys-file FILE\n# clock " +
-           std::to_string(clock_seconds) + "\n";
+           std::to_string(clock_seconds) + "\n" + (vanilla ? "# vanilla\n" : "");
 }
 
 std::string KeyFileWriter::add(const TimedKey& key) {

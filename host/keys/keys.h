@@ -52,11 +52,13 @@ std::string key_name(Keystroke key);
 
 // A key file: a --keys list whose items may also be separated by line breaks; lines that
 // start with "# " are comments, except "# clock N" and "# max-ms N", which give the run's
-// clock and limit when the command line does not.
+// clock and limit when the command line does not, and "# vanilla", which makes the run vanilla
+// (a recording of a vanilla run replays as one).
 struct KeyFile {
     std::vector<TimedKey> keys;
     std::optional<uint32_t> clock_seconds;
     std::optional<uint64_t> max_ms;
+    bool vanilla = false;
 };
 // Returns an error message (naming the file and line), or empty.
 std::string read_key_file(const std::string& path, KeyFile& out);
@@ -68,8 +70,9 @@ std::string parse_key_file(std::string_view text, const std::string& name, KeyFi
 // the end. Every host's recording is written with it, so that they all write one format.
 class KeyFileWriter {
   public:
-    // The first lines of the file of a run whose clock started at clock_seconds.
-    static std::string header(uint32_t clock_seconds);
+    // The first lines of the file of a run whose clock started at clock_seconds; a vanilla
+    // run's file says so, so that its replay is vanilla too.
+    static std::string header(uint32_t clock_seconds, bool vanilla);
     // What follows the text so far for key (it may end the line before).
     std::string add(const TimedKey& key);
     // What ends the text so far for a run that ended at end_us; stopped_by_host says that the

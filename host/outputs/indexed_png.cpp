@@ -16,7 +16,7 @@ void quiet_png_warning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool write_indexed_png(std::FILE* file, const uint8_t* page, const uint8_t colours[256][3], int kx,
-                       int ky) {
+                       int ky, const char* comment) {
     const auto w = static_cast<png_uint_32>(320 * kx), h = static_cast<png_uint_32>(200 * ky);
     // Made before setjmp: a longjmp out of libpng must not skip a destructor.
     std::vector<png_byte> row(w);
@@ -35,6 +35,13 @@ bool write_indexed_png(std::FILE* file, const uint8_t* page, const uint8_t colou
     for (int i = 0; i < 256; ++i)
         palette[i] = {colours[i][0], colours[i][1], colours[i][2]};
     png_set_PLTE(png, info, palette, 256);
+    png_text text{};
+    if (comment) {
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<png_charp>("Comment");
+        text.text = const_cast<png_charp>(comment);
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     for (int y = 0; y < 200; ++y) {
         for (std::size_t x = 0; x < w; ++x)

@@ -19,12 +19,12 @@ struct KeyRecorder::State {
 KeyRecorder::KeyRecorder() = default;
 KeyRecorder::~KeyRecorder() = default;
 
-std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds) {
+std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds, bool vanilla) {
     state_.reset();
     auto state = std::make_unique<State>();
     state->path = path;
     if (!state->out.open(path)) return cannot_write("recorded keys", path, errno);
-    state->put(KeyFileWriter::header(clock_seconds));
+    state->put(KeyFileWriter::header(clock_seconds, vanilla));
     state_ = std::move(state);
     return {};
 }

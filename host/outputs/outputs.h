@@ -27,20 +27,22 @@ std::string check_outputs(const std::vector<RunFile>& outputs, const std::vector
 std::string cannot_write(const char* what, const std::string& path, int error);
 
 // The trace of platform events (trace.cpp), as pc.trace. Both return an error message, or
-// empty.
-std::string open_trace(const std::string& path);
+// empty. A vanilla run's trace starts with the line "0 vanilla"; others have no such line.
+std::string open_trace(const std::string& path, bool vanilla);
 // Writes out what is buffered, closes the trace and puts it in place.
 std::string close_trace(const std::string& path);
 
 // The machine state as it stands: an indexed PNG of the visible page for a path ending in
-// .png, otherwise the raw video window and DAC levels. Returns an error message, or empty.
-std::string write_snapshot(const std::string& path);
+// .png, otherwise the raw video window and DAC levels. A vanilla run's PNG says so in a tEXt
+// chunk (Comment: vanilla); the raw state has no room for it. Returns an error message, or
+// empty.
+std::string write_snapshot(const std::string& path, bool vanilla);
 
 // A 320x200 page as an indexed PNG in these 256 colours (8-bit components), each page pixel
-// kx pixels wide and ky tall, so that no colour is blended. False when the encoder failed (a
-// write that failed is the file's own to report).
+// kx pixels wide and ky tall, so that no colour is blended; a comment, when given, goes into a
+// tEXt chunk. False when the encoder failed (a write that failed is the file's own to report).
 bool write_indexed_png(std::FILE* file, const uint8_t* page, const uint8_t colours[256][3], int kx,
-                       int ky);
+                       int ky, const char* comment = nullptr);
 
 // An animated GIF of what the virtual display shows: one frame per picture, repeated
 // pictures merged into longer delays, delays in centiseconds that add up without drift and
@@ -69,8 +71,9 @@ class KeyRecorder {
   public:
     KeyRecorder();
     ~KeyRecorder();
-    // Opens a temporary file beside path. Returns an error message, or empty.
-    std::string open(const std::string& path, uint32_t clock_seconds);
+    // Opens a temporary file beside path; a vanilla run's file says "# vanilla" after its
+    // clock. Returns an error message, or empty.
+    std::string open(const std::string& path, uint32_t clock_seconds, bool vanilla);
     void add(const TimedKey& key);
     // The run ended at end_us; stopped_by_host says that the host (not the game) ended it, so
     // the file also says where to stop. Renames the file into place. Error message or empty.

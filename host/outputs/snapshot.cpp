@@ -18,10 +18,10 @@ bool ends_with_png(const std::string& path) {
 }
 
 // The DAC as it stands, in text mode too: a snapshot is the machine's state.
-bool write_png(std::FILE* file) {
+bool write_png(std::FILE* file, bool vanilla) {
     uint8_t colours[256][3];
     dac_colours(colours);
-    return write_indexed_png(file, pc.video, colours, 1, 1);
+    return write_indexed_png(file, pc.video, colours, 1, 1, vanilla ? "vanilla" : nullptr);
 }
 
 // A write that fails is said by OutputFile::finish.
@@ -32,12 +32,12 @@ void write_raw(std::FILE* file) {
 
 }  // namespace
 
-std::string write_snapshot(const std::string& path) {
+std::string write_snapshot(const std::string& path, bool vanilla) {
     OutputFile out;
     if (!out.open(path)) return cannot_write("snapshot", path, errno);
     if (!ends_with_png(path))
         write_raw(out.file());
-    else if (!write_png(out.file()))
+    else if (!write_png(out.file(), vanilla))
         return "cannot write snapshot " + path + ": the PNG encoder failed";
     if (!out.finish()) return cannot_write("snapshot", path, errno);
     return {};

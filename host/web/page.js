@@ -119,6 +119,8 @@ document.getElementById("picture").addEventListener("click", () => {
 document.getElementById("restart").addEventListener("click", () => location.reload());
 
 var Module = {
+  // ?vanilla in the address: the game exactly as its files describe it.
+  manafallVanilla: new URLSearchParams(location.search).has("vanilla"),
   manafallStarted() {
     window.manafall.started = true;
     document.getElementById("loading").hidden = true;

@@ -34,6 +34,8 @@ EM_JS(void, page_draw, (const uint8_t* page, const uint8_t* colours, double virt
 EM_JS(void, page_ended, (int status, double virtual_ms),
       { Module.manafallEnded(status, virtual_ms); });
 EM_JS(void, page_started, (int replaying), { Module.manafallStarted(replaying); });
+// Whether the page asks for the game exactly as its files describe it (?vanilla).
+EM_JS(int, page_vanilla, (), { return Module.manafallVanilla ? 1 : 0; });
 // Whether the page has a key file to replay (1), none (0), or could not get the one it was
 // asked for and has said why (-1); the file is then the page's input.
 EM_ASYNC_JS(int, page_replay_wanted, (), { return await Module.manafallReplayWanted(); });
@@ -125,8 +127,8 @@ class WebHost final : public PcHost {
         replaying_ = true;
     }
 
-    void start_recording(uint32_t clock_seconds) {
-        recording_ = KeyFileWriter::header(clock_seconds);
+    void start_recording(uint32_t clock_seconds, bool vanilla_run) {
+        recording_ = KeyFileWriter::header(clock_seconds, vanilla_run);
     }
 
     // The keys given so far as a key file, for the page to save; ended so that a replay ends
@@ -234,6 +236,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void manafall_state() {
 
 int main() {
     host = new WebHost;  // lives as long as the page
+    vanilla = page_vanilla() != 0;
     const int wanted = page_replay_wanted();
     if (wanted < 0) return 0;
     uint32_t clock_seconds = static_cast<uint32_t>(std::time(nullptr));
@@ -246,9 +249,10 @@ int main() {
         }
         // A file without a clock line replays as a headless run of it does.
         clock_seconds = file.clock_seconds.value_or(0);
+        if (file.vanilla) vanilla = true;  // a replay of a vanilla run is vanilla too
         host->replay(std::move(file));
     }
-    host->start_recording(clock_seconds);
+    host->start_recording(clock_seconds, vanilla);
     pc_reset(host, clock_seconds);
     page_started(wanted);
     game_main();

@@ -1,7 +1,8 @@
-// The map explorer on any map and any keys: the view stays on the map, and every frame is
-// composed inside the back buffer.
+// The map explorer on any map and any keys, vanilla or not: the view stays on the map, and
+// every frame is composed inside the back buffer.
 #include <cstring>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "explorer/explorer.h"
 #include "tiles/tiles.h"
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_data_folder("/nonexistent");  // no data files: the tile bank stays as it is
     enter_map_explorer();
     std::memcpy(map_grid, data, map_record_bytes);
+    // The key bytes use their low three bits; the first one's top bit says vanilla.
+    vanilla = size > map_record_bytes && (data[map_record_bytes] & 0x80) != 0;
     const int16_t keys[] = {key_up, key_down, key_left, key_right, 0, 'H', 'P', key_enter};
     try {
         for (size_t i = map_record_bytes; i < size && i < map_record_bytes + 40; ++i) {

@@ -51,6 +51,7 @@ void power_on(PcHost* host, int16_t mode, uint32_t clock_seconds) {
     pc_reset(host, clock_seconds);
     // app/
     menu_choice = last_key = fade_count = 0;
+    vanilla = false;
     // display/
     back_buffer = nullptr;
     resume_palette = {};
