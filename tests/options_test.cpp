@@ -395,7 +395,7 @@ TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
         "cd '" + dir +
         "' && { '" MANAFALL_BINARY
         "' --headless --max-ms 999999999 --trace sig.txt --snapshot end.raw --keys enter "
-        "--snapshot-at 10000:running.raw & pid=$!; i=0; "
+        "--snapshot-at 10000:running.raw --record-keys keys.txt & pid=$!; i=0; "
         "until [ -e running.raw ] || [ $i -ge 600 ] || ! kill -0 $pid; do "
         "sleep 0.05; i=$((i + 1)); done; kill -TERM $pid; wait $pid; }");
     EXPECT_EQ(run.status, 143) << run.output;
@@ -403,6 +403,18 @@ TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
     ASSERT_FALSE(trace.empty());
     EXPECT_TRUE(trace.ends_with(" exit 143\n")) << trace.substr(trace.size() - 100);
     EXPECT_EQ(read_file(dir + "/end.raw").size(), 65536u + 768u);
+
+    // The recorded keys end where the run did: the first whole millisecond after the wait it
+    // was ended in began, where a replay shows the same state.
+    const std::string keys = read_text(dir + "/keys.txt");
+    const std::size_t exit_at = trace.rfind('\n', trace.size() - 2) + 1;
+    const uint64_t end_us = std::stoull(trace.substr(exit_at));
+    EXPECT_TRUE(keys.ends_with("# max-ms " + std::to_string(end_us / 1000 + 1) + "\n")) << keys;
+    const RunResult replay = run_command("cd '" + dir +
+                                         "' && '" MANAFALL_BINARY
+                                         "' --headless --keys-file keys.txt --snapshot replay.raw");
+    EXPECT_EQ(replay.status, 0) << replay.output;
+    EXPECT_EQ(read_file(dir + "/replay.raw"), read_file(dir + "/end.raw"));
 }
 
 TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {

@@ -68,6 +68,7 @@ class ScriptedHost : public PcHost {
     std::vector<SnapshotRequest> snapshots_;
     std::size_t next_snapshot_ = 0;
     std::optional<uint64_t> max_us_;
+    bool stopped_at_limit_ = false;  // the run reached max_us_, a whole millisecond
     std::string end_snapshot_;
     std::string trace_path_;
     bool vanilla_;

@@ -80,6 +80,7 @@ void ScriptedHost::on_wait(uint64_t until_us) {
         record_frames_until(*max_us_);
         wait_out(*max_us_);
         pc.now_us = *max_us_;
+        stopped_at_limit_ = true;
         end_process(0);
     }
     deliver_keys_until(until_us);
@@ -103,8 +104,12 @@ void ScriptedHost::on_end(int status) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }
+    // Ended elsewhere (a signal, a lost display), the run shows the state at the start of the
+    // wait it was in; a replay shows that state when it stops at the first whole millisecond
+    // after it, which the wait reaches unless it is a short one.
+    const uint64_t end_us = stopped_at_limit_ ? pc.now_us : stamp_after(pc.now_us);
     if (key_recorder_.is_open())
-        if (std::string error = key_recorder_.finish(pc.now_us, status != 1); !error.empty()) {
+        if (std::string error = key_recorder_.finish(end_us, status != 1); !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }
