@@ -71,7 +71,7 @@ try {
     : server.url + (options.includes("--draw=webgl2") ? "?draw=webgl2" : "");
   const { page, context, errors } = await h.openPage(browser, url);
   if (!naive) {
-    await page.waitForFunction(() => window.manafall.started, null, { timeout: 30000 });
+    await page.waitForFunction(() => window.manafall?.started, null, { timeout: 30000 });
     await page.keyboard.press("Escape");
     await h.waitForMenu(page, h.nativeMenu());
     if (options.includes("--record")) await page.click("#record");

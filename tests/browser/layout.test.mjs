@@ -111,7 +111,7 @@ describe("the page's layout", { concurrency: true, timeout: 120000 }, () => {
         viewport: { width, height },
         ...(row.phone && { hasTouch: true, isMobile: true }),
       });
-      await h.waitInPage(page, () => window.manafall.started, null, 30000);
+      await h.waitInPage(page, () => window.manafall?.started, null, 30000);
       const open = await layout(page);
       assert.ok(open.legend, "the legend does not show on the first visit");
       checkLayout(row, open);

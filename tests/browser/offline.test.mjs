@@ -89,7 +89,7 @@ async function waitForWorker(page) {
 }
 
 const running = (page) =>
-  h.waitInPage(page, () => window.manafall.started && window.manafall.frames > 0, null, 30000);
+  h.waitInPage(page, () => window.manafall?.started && window.manafall.frames > 0, null, 30000);
 
 let server;
 let browser;

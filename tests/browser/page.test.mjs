@@ -54,7 +54,7 @@ function buildReferences() {
 }
 
 async function startGame(page) {
-  await h.waitInPage(page, () => window.manafall.started, null, 30000);
+  await h.waitInPage(page, () => window.manafall?.started, null, 30000);
 }
 
 const waitForMenu = (page, timeout) => h.waitForMenu(page, ref.menu, timeout);
@@ -68,7 +68,7 @@ async function skipToMenu(page) {
 
 // Waits for the game's end and checks that the page says so and offers to start again.
 async function expectEnded(page) {
-  await h.waitInPage(page, () => window.manafall.ended !== null, null, 20000);
+  await h.waitInPage(page, () => (window.manafall?.ended ?? null) !== null, null, 20000);
   assert.equal((await h.gameState(page)).ended, 1);
   // In plain words: the status the game ended with is no concern of the player's.
   assert.equal(await page.textContent("#status"), "The game has ended");
@@ -104,7 +104,7 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     await page.click("#restart");
     await h.waitInPage(
       page,
-      () => window.manafall.started && window.manafall.frames > 0,
+      () => window.manafall?.started && window.manafall.frames > 0,
       null,
       30000,
     );

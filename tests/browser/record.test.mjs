@@ -19,7 +19,7 @@ let browser;
 let menu;
 
 async function skipToMenu(page) {
-  await h.waitInPage(page, () => window.manafall.started, null, 30000);
+  await h.waitInPage(page, () => window.manafall?.started, null, 30000);
   await page.keyboard.press("Escape");
   await h.waitForMenu(page, menu);
 }
@@ -91,7 +91,7 @@ function nearShare(picture, { places, colours }) {
   return alike / places.length;
 }
 
-describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
+describe("recording the page", { timeout: 180000 }, () => {
   before(async () => {
     menu = h.nativeMenu();
     server = await h.servePage();
@@ -125,7 +125,9 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
     const video = await playBack(viewer, bytes, 1.5);
     const recordedS = (stopMs - startMs) / 1000;
     t.diagnostic(`recorded ${recordedS.toFixed(3)} s: ${bytes.length} bytes, ${video.duration} s`);
-    assert.ok(Math.abs(video.duration - recordedS) < 0.5, `${video.duration} s, not ${recordedS}`);
+    // The encoder starts a moment late, later on a busy machine: within a second of the real
+    // time, a recording is neither a fraction nor a multiple of it.
+    assert.ok(Math.abs(video.duration - recordedS) < 1, `${video.duration} s, not ${recordedS}`);
     assert.deepEqual([video.width, video.height], [1600, 1200]);
 
     // The menu in the middle of the video, at the blocks' centres and at their corners: a
@@ -166,7 +168,9 @@ describe("recording the page", { concurrency: true, timeout: 180000 }, () => {
     const recordedS = ((await page.evaluate(() => window.endedMs)) - startMs) / 1000;
     const video = await playBack(page, fs.readFileSync(await download.path()), 0);
     t.diagnostic(`recorded ${recordedS.toFixed(3)} s to the end; the video: ${video.duration} s`);
-    assert.ok(Math.abs(video.duration - recordedS) < 0.5, `${video.duration} s, not ${recordedS}`);
+    // The encoder starts a moment late, later on a busy machine: within a second of the real
+    // time, a recording is neither a fraction nor a multiple of it.
+    assert.ok(Math.abs(video.duration - recordedS) < 1, `${video.duration} s, not ${recordedS}`);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -42,7 +42,7 @@ function native(args, files = {}) {
   }
 }
 
-const started = (page) => h.waitInPage(page, () => window.manafall.started, null, 30000);
+const started = (page) => h.waitInPage(page, () => window.manafall?.started, null, 30000);
 
 // The page's state and virtual time, read in one go.
 const pageState = (page) =>
@@ -92,6 +92,15 @@ const recorded = native([
   "--record-keys", "run.keys",
 ]);
 
+// A picked or dropped file that the page can play reloads it; one it cannot play is refused
+// with a message. Resolves once either has happened, so that nothing is read from the page
+// that is going away.
+const settled = (page) =>
+  Promise.race([
+    page.waitForEvent("load"),
+    page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 }),
+  ]);
+
 // How a key file reaches the page; each starts a fresh game that replays it.
 const ways = {
   async address(page, name, text) {
@@ -104,10 +113,13 @@ const ways = {
   async picker(page, name, text) {
     await started(page);
     const buffer = Buffer.from(text);
+    const done = settled(page);
     await page.setInputFiles("#keys-file", { name, mimeType: "text/plain", buffer });
+    await done;
   },
   async drop(page, name, text) {
     await started(page);
+    const done = settled(page);
     await page.evaluate(
       ({ name, text }) => {
         const data = new DataTransfer();
@@ -117,12 +129,13 @@ const ways = {
       },
       { name, text },
     );
+    await done;
   },
 };
 
 // Waits for a replay with an end to reach it; resolves to the page's state there.
 async function replayEnd(page, ms) {
-  await h.waitInPage(page, () => window.manafall.ended !== null, null, ms + 20000);
+  await h.waitInPage(page, () => (window.manafall?.ended ?? null) !== null, null, ms + 20000);
   const status = await page.evaluate(() => window.manafall.ended);
   assert.equal(status, 0, "the replay's end stops the run");
   assert.match(await page.textContent("#status"), /The replay has ended/);
@@ -291,7 +304,7 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
           "cannot read key file big.keys: larger than 1 MiB, too large for the page",
         );
       } else {
-        await h.waitInPage(page, () => window.manafall.ended === 0, null, 30000);
+        await h.waitInPage(page, () => window.manafall?.ended === 0, null, 30000);
       }
       assert.deepEqual(errors, []);
       await context.close();

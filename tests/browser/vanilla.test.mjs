@@ -41,7 +41,7 @@ describe("the page's vanilla switch", { concurrency: true, timeout: 180000 }, ()
     test(`after two Lefts from the explorer's entry, ${what}`, async (t) => {
       const url = vanilla ? new URL("?vanilla", server.url).href : server.url;
       const { page, errors, context } = await h.openPage(browser, url);
-      await h.waitInPage(page, () => window.manafall.started, null, 30000);
+      await h.waitInPage(page, () => window.manafall?.started, null, 30000);
       await page.keyboard.press("Escape");
       await h.waitForMenu(page, ref.menu);
       await page.keyboard.press("Enter");
