@@ -105,15 +105,19 @@ document.getElementById("fullscreen").addEventListener("click", () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen();  // the buttons stay within reach
 });
+// Hands blob to the browser as a download named name (pictures, videos, key files).
+function saveFile(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
 let pictures = 0;
 document.getElementById("picture").addEventListener("click", () => {
   // The canvas holds the visible page pixel for pixel.
   canvas.toBlob((blob) => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = "manafall-" + String(++pictures).padStart(4, "0") + ".png";
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    saveFile(blob, "manafall-" + String(++pictures).padStart(4, "0") + ".png");
   }, "image/png");
 });
 document.getElementById("restart").addEventListener("click", () => location.reload());

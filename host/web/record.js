@@ -65,11 +65,7 @@
   }
 
   function save(blob) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = "manafall-" + String(++saved).padStart(4, "0") + ".webm";
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    saveFile(blob, "manafall-" + String(++saved).padStart(4, "0") + ".webm");
   }
 
   button.addEventListener("click", () => (recording ? stop() : start()));

@@ -216,11 +216,7 @@
     const name = savedName();
     // Said first, while the machine stands where the file ends.
     document.dispatchEvent(new CustomEvent("manafall-keys-saved", { detail: { text, name } }));
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    saveFile(new Blob([text], { type: "text/plain" }), name);
   }
   saveButton.addEventListener("click", () => {
     if (runtimeReady) Module._manafall_save_keys();
