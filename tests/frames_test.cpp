@@ -23,9 +23,11 @@ TEST(DisplayPicture, ShowsThePageThroughTheDacAndBlackInTextMode) {
     screen[page_bytes + 5] = 9;  // the unseen tail is never shown
     EXPECT_FALSE(picture.take());
     set_dac_entry(200, 1, 2, 3);  // a colour no pixel uses is still part of the picture
-    EXPECT_TRUE(picture.take());
+    DisplayPicture::Changes changes = picture.take();
+    EXPECT_TRUE(changes.colours && !changes.page) << "a palette step changes the colours only";
     screen[63999] = 1;
-    EXPECT_TRUE(picture.take());
+    changes = picture.take();
+    EXPECT_TRUE(changes.page && !changes.colours) << "a pixel changes the page only";
 
     set_video_mode(mode_text);
     screen[0] = 7;

@@ -16,19 +16,19 @@ void dac_colours(uint8_t out[256][3]) {
             out[i][c] = shown_level(pc.dac[i][c]);
 }
 
-bool DisplayPicture::take() {
+DisplayPicture::Changes DisplayPicture::take() {
     // This runs at every display frame, so the usual case (nothing changed) is two comparisons.
     static const uint8_t black_page[page_bytes] = {};
     const bool graphics = pc.mode == mode_graphics;
     const uint8_t* const page_now = graphics ? pc.video : black_page;
     uint8_t colours_now[256][3] = {};
     if (graphics) dac_colours(colours_now);
-    if (std::memcmp(page, page_now, page_bytes) == 0 &&
-        std::memcmp(colours, colours_now, sizeof colours) == 0)
-        return false;
-    std::memcpy(page, page_now, page_bytes);
-    std::memcpy(colours, colours_now, sizeof colours);
-    return true;
+    Changes changes;
+    changes.page = std::memcmp(page, page_now, page_bytes) != 0;
+    changes.colours = std::memcmp(colours, colours_now, sizeof colours) != 0;
+    if (changes.page) std::memcpy(page, page_now, page_bytes);
+    if (changes.colours) std::memcpy(colours, colours_now, sizeof colours);
+    return changes;
 }
 
 std::optional<uint64_t> FramePacer::next_frame(uint64_t until_us) const {

@@ -16,8 +16,14 @@ struct DisplayPicture {
     uint8_t page[page_bytes];  // palette indices
     uint8_t colours[256][3];   // 8-bit components
 
-    // Takes what the display shows now; returns whether it differs from what this held.
-    bool take();
+    // What differs between what the display shows now and what this held before.
+    struct Changes {
+        bool page = false;
+        bool colours = false;
+        explicit operator bool() const { return page || colours; }
+    };
+    // Takes what the display shows now; says what differs from what this held.
+    Changes take();
 };
 
 // Virtual time paced to a real clock one display frame (retrace) at a time: the machine runs

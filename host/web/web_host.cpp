@@ -176,23 +176,20 @@ class WebHost final : public PcHost {
     // Draws the picture when the display shows another one than last drawn, handing the page
     // only the part that changed: a palette step is 768 bytes, not the whole picture.
     void show() {
-        if (!shown_.take() && drawn_) return;
-        const bool page_changed =
-            !drawn_ || std::memcmp(drawn_->page, shown_.page, page_bytes) != 0;
-        const bool colours_changed =
-            !drawn_ || std::memcmp(drawn_->colours, shown_.colours, sizeof drawn_->colours) != 0;
-        drawn_ = shown_;
-        page_draw(page_changed ? drawn_->page : nullptr,
-                  colours_changed ? &drawn_->colours[0][0] : nullptr,
+        const DisplayPicture::Changes changes = shown_.take();
+        if (!changes && drawn_) return;
+        page_draw(changes.page || !drawn_ ? shown_.page : nullptr,
+                  changes.colours || !drawn_ ? &shown_.colours[0][0] : nullptr,
                   static_cast<double>(pc.now_us) / 1000);
+        drawn_ = true;
     }
 
     std::vector<KeyEvent> events_;  // from the page, taken at the next frame
     KeyQueue queue_;
     HeldKeys held_{queue_};
     FramePacer pacer_{real_us()};  // the browser's moment of virtual time 0
-    DisplayPicture shown_{};
-    std::optional<DisplayPicture> drawn_;  // what the page was given last
+    DisplayPicture shown_{};       // what the page was given last
+    bool drawn_ = false;
     bool replaying_ = false;
     std::size_t replay_keys_left_ = 0;
     std::optional<uint64_t> stop_us_;  // where the replay stops
