@@ -111,6 +111,8 @@ class KeyQueue {
         }
         forget_delivered();
     }
+    // Whether every key has been delivered.
+    bool empty() const { return next_ == keys_.size(); }
 
   private:
     void forget_delivered();  // keeps the queue short in a long session

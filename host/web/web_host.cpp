@@ -119,9 +119,9 @@ class WebHost final : public PcHost {
     void key_event(const KeyEvent& event) { events_.push_back(event); }
 
     // The run replays file: its keys, and its end if it has one; the person's keys wait until
-    // its keys are over, and go nowhere in a replay that stops.
+    // its keys are over, and go nowhere in a replay that stops. Until then the queue holds the
+    // file's keys alone.
     void replay(KeyFile file) {
-        replay_keys_left_ = file.keys.size();
         if (file.max_ms) stop_us_ = *file.max_ms * 1000;
         queue_ = KeyQueue(std::move(file.keys));
         replaying_ = true;
@@ -163,11 +163,8 @@ class WebHost final : public PcHost {
     }
 
     void deliver(uint64_t t) {
-        queue_.deliver_until(t, [this](const TimedKey& key) {
-            recording_ += writer_.add(key);
-            if (replay_keys_left_ > 0) --replay_keys_left_;
-        });
-        if (replaying_ && !stop_us_ && replay_keys_left_ == 0) {
+        queue_.deliver_until(t, [this](const TimedKey& key) { recording_ += writer_.add(key); });
+        if (replaying_ && !stop_us_ && queue_.empty()) {
             replaying_ = false;
             page_replay_over();
         }
@@ -191,7 +188,6 @@ class WebHost final : public PcHost {
     DisplayPicture shown_{};       // what the page was given last
     bool drawn_ = false;
     bool replaying_ = false;
-    std::size_t replay_keys_left_ = 0;
     std::optional<uint64_t> stop_us_;  // where the replay stops
     std::string recording_;            // the key file of the keys given so far
     KeyFileWriter writer_;
