@@ -137,14 +137,14 @@ class WebHost final : public PcHost {
     // a short wait without one leaves the save to the next.
     void save_keys() {
         if (recording_.empty()) return;  // the game has not started
-        const uint64_t now_ms = pc.now_us / 1000;
-        if (!ended_ && (!in_wait_until_ || *in_wait_until_ / 1000 == now_ms)) {
+        const uint64_t end_us = stamp_after(pc.now_us);
+        if (!ended_ && (!in_wait_until_ || *in_wait_until_ < end_us)) {
             save_wanted_ = true;
             return;
         }
         save_wanted_ = false;
-        const std::string text = recording_ + (ended_ ? writer_.end(pc.now_us, stopped_)
-                                                      : writer_.end((now_ms + 1) * 1000, true));
+        const std::string text =
+            recording_ + (ended_ ? writer_.end(pc.now_us, stopped_) : writer_.end(end_us, true));
         give_page(PageText::keys, text);
     }
 
