@@ -1,64 +1,146 @@
 // The Record button: the picture as a WebM video, until the button is pressed again or the game
-// ends, saved as manafall-NNNN.webm. The video is a copy of the canvas at 1600x1200: 4:3 as the
-// monitors showed the page, each page pixel a whole 5x6 block (as in the window's screenshots),
-// drawn without smoothing so the blocks stay sharp. The copy is drawn and a video frame taken
-// each time the page draws, and only then: every palette step of a fade becomes a frame of its
-// own at the moment it was shown, and a still picture costs nothing.
+// ends, saved as manafall-NNNN.webm. The video is the canvas at 1600x1200: 4:3 as the monitors
+// showed the page, each page pixel a whole 5x6 block (as in the window's screenshots), scaled
+// without smoothing so the blocks stay sharp. A frame is taken each time the page draws, and
+// only then, stamped with the game's own time: every palette step of a fade is a frame of its
+// own at the moment the game showed it, and a still picture costs nothing.
+//
+// Every frame taken is in the video, however far the encoder falls behind a busy machine:
+// pictures wait for it (small, as the page has them), and a stop saves once the encoder has
+// finished them all. A browser's own real-time recorder drops the frames it has no time for,
+// and those it still holds when stopped, so a video would end before the moment it was stopped.
 "use strict";
 (() => {
   const scale = { x: 5, y: 6 };
+  const size = { width: 320 * scale.x, height: 200 * scale.y };
+  const codecs = [
+    { codec: "vp8", codecId: "V_VP8" },
+    { codec: "vp09.00.10.08", codecId: "V_VP9" },
+  ];
+  // Enough bits that the blocks' edges stay sharp while the picture moves.
+  const bitrate = 8000000;
+  // A key frame at least this often, so that a player can seek.
+  const keyEveryMs = 2000;
+  // Pictures waiting for a busy encoder, at most: 256 KB each, about three seconds of the game
+  // at its fastest. Past that a new picture takes the place of the newest one waiting.
+  const longestQueue = 240;
+  // Pictures handed to the encoder and not yet encoded, at most (each 7.7 MB at full size).
+  const encoding = 2;
+
   const button = document.getElementById("record");
-  // VP8 first: as sharp as VP9 at this rate of bits, and its encoder keeps the machine 10 to
-  // 20 % less busy.
-  const types = ["video/webm;codecs=vp8", "video/webm;codecs=vp9", "video/webm"];
-  const type =
-    window.MediaRecorder && HTMLCanvasElement.prototype.captureStream
-      ? types.find((t) => MediaRecorder.isTypeSupported(t))
-      : undefined;
-  if (!type) {
-    button.hidden = true; // this browser cannot record a canvas
-    return;
-  }
+  button.hidden = true; // until the browser is known to encode one of the codecs
   // The page's canvas, looked up when needed: the drawer may have put a copy in its place.
   const screen = () => document.getElementById("screen");
   let recording = null;
   let saved = 0;
+  let chosen = null;
+  // The game's time of the latest picture, and the page's moment of it: the game's time now.
+  const latest = { virtualMs: 0, pageMs: performance.now() };
+  const gameMsNow = () => latest.virtualMs + (performance.now() - latest.pageMs);
 
-  function takeFrame() {
-    const { context, track } = recording;
-    context.drawImage(screen(), 0, 0, 320 * scale.x, 200 * scale.y);
-    track.requestFrame();
+  // The picture as the page shows it now, stamped `ms` after the recording's start.
+  function takeFrame(ms) {
+    const { small, queue } = recording;
+    const picture = { ms: Math.round(ms), pixels: null };
+    const last = recording.lastTaken;
+    // Within the millisecond of the one before (a stop just after a picture, the game ahead of
+    // the page's clock): the later picture is the one shown, in place of the earlier if that
+    // still waits, else a millisecond after it.
+    if (last && picture.ms <= last.ms) {
+      const waiting = queue.at(-1) === last;
+      if (waiting) queue.pop();
+      picture.ms = waiting ? last.ms : last.ms + 1;
+    }
+    recording.lastTaken = picture;
+    // The encoder free and nothing waiting, as on a machine that keeps up: straight from the
+    // canvas. Else a copy of the picture waits its turn.
+    if (!queue.length && hasRoom(recording)) {
+      encode(recording, picture.ms, screen());
+      return;
+    }
+    small.drawImage(screen(), 0, 0);
+    picture.pixels = small.getImageData(0, 0, 320, 200);
+    if (queue.length >= longestQueue) queue.pop();
+    queue.push(picture);
+    feed(recording);
+  }
+
+  const hasRoom = (r) => r.encoder.state === "configured" && r.encoder.encodeQueueSize < encoding;
+
+  function feed(r) {
+    while (r.queue.length && hasRoom(r)) {
+      const { ms, pixels } = r.queue.shift();
+      r.small.putImageData(pixels, 0, 0);
+      encode(r, ms, r.small.canvas);
+    }
+  }
+
+  // A picture of 320x200, scaled to the video's size without smoothing, as the frame at `ms`.
+  function encode(r, ms, picture) {
+    r.large.drawImage(picture, 0, 0, size.width, size.height);
+    const frame = new VideoFrame(r.large.canvas, { timestamp: ms * 1000 });
+    const key = r.lastKeyMs === null || ms - r.lastKeyMs >= keyEveryMs;
+    if (key) r.lastKeyMs = ms;
+    r.encoder.encode(frame, { keyFrame: key });
+    frame.close();
   }
 
   function start() {
-    const copy = document.createElement("canvas");
-    copy.width = 320 * scale.x;
-    copy.height = 200 * scale.y;
-    const context = copy.getContext("2d", { alpha: false });
-    context.imageSmoothingEnabled = false;
-    const stream = copy.captureStream(0); // frames only when asked for
-    const [track] = stream.getVideoTracks();
-    // Enough bits that the blocks' edges stay sharp while the picture moves.
-    const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 8000000 });
-    const chunks = [];
-    recorder.addEventListener("dataavailable", (event) => {
-      if (event.data.size > 0) chunks.push(event.data);
+    const small = new OffscreenCanvas(320, 200).getContext("2d", { willReadFrequently: true });
+    const large = new OffscreenCanvas(size.width, size.height).getContext("2d", { alpha: false });
+    large.imageSmoothingEnabled = false;
+    const r = {
+      small,
+      large,
+      queue: [],
+      frames: [],
+      lastTaken: null,
+      lastKeyMs: null,
+      startMs: gameMsNow(),
+      failed: null,
+    };
+    r.encoder = new VideoEncoder({
+      output: (chunk) => {
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        r.frames.push({ ms: Math.round(chunk.timestamp / 1000), key: chunk.type === "key", data });
+      },
+      error: (error) => {
+        r.failed = error;
+        statusText.textContent = `The recording stopped: ${error.message}`;
+        if (recording === r) stop();
+      },
     });
-    recorder.addEventListener("stop", () => {
-      track.stop();
-      save(new Blob(chunks, { type: "video/webm" }));
-    });
-    recording = { context, track, recorder };
-    recorder.start(1000); // handed over a second at a time, not all at the stop
-    takeFrame(); // once the recorder runs, or the first picture is lost
+    r.encoder.configure({ codec: chosen.codec, ...size, bitrate, latencyMode: "quality" });
+    r.encoder.addEventListener("dequeue", () => feed(r));
+    recording = r;
+    takeFrame(0);
     button.textContent = "Stop recording";
     window.manafall.recording = true;
   }
 
+  // Hands the encoder every picture still waiting, waits for it to finish them, and saves.
+  async function finish(r) {
+    try {
+      while (!r.failed && r.queue.length) {
+        feed(r);
+        await r.encoder.flush();
+      }
+      if (!r.failed) await r.encoder.flush();
+    } catch (error) {
+      r.failed ??= error; // the encoder's own error said why
+    }
+    if (r.encoder.state !== "closed") r.encoder.close();
+    // After a failure, what was encoded up to it is kept.
+    if (!r.frames.length) return;
+    const durationMs = r.frames.at(-1).ms;
+    save(webmVideo({ codecId: chosen.codecId, ...size, frames: r.frames, durationMs }));
+  }
+
   function stop() {
     // The picture as it is now ends the video, so it lasts until the moment it was stopped.
-    takeFrame();
-    recording.recorder.stop();
+    if (!recording.failed) takeFrame(gameMsNow() - recording.startMs);
+    finish(recording);
     recording = null;
     button.textContent = "Record";
     window.manafall.recording = false;
@@ -68,9 +150,43 @@
     saveFile(blob, "manafall-" + String(++saved).padStart(4, "0") + ".webm");
   }
 
-  button.addEventListener("click", () => (recording ? stop() : start()));
+  button.addEventListener("click", () => {
+    if (recording) stop();
+    else if (chosen) start();
+  });
   // The canvas's events bubble to the page even after the drawer replaced it.
-  document.addEventListener("drawn", () => recording && takeFrame(), true);
-  document.addEventListener("ended", () => recording && stop(), true);
+  document.addEventListener(
+    "drawn",
+    () => {
+      latest.virtualMs = window.manafall.virtualMs;
+      latest.pageMs = performance.now();
+      if (recording) takeFrame(latest.virtualMs - recording.startMs);
+    },
+    true,
+  );
+  document.addEventListener(
+    "ended",
+    () => {
+      latest.virtualMs = window.manafall.virtualMs;
+      latest.pageMs = performance.now();
+      if (recording) stop();
+    },
+    true,
+  );
   window.manafall.recording = false;
+
+  // Encoding needs a secure page (https, or this machine's own address) and a browser with
+  // WebCodecs; without them there is no Record button.
+  (async () => {
+    if (!window.VideoEncoder) return;
+    for (const c of codecs) {
+      const asked = { codec: c.codec, ...size, bitrate };
+      const { supported } = await VideoEncoder.isConfigSupported(asked);
+      if (supported) {
+        chosen = c;
+        button.hidden = false;
+        return;
+      }
+    }
+  })().catch(() => {});
 })();

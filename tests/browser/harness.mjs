@@ -84,13 +84,19 @@ export async function servePage() {
 // intro or story take a moment. Other pages keep the browser's real clock, as a player's does.
 const fastClockPages = new WeakSet();
 
-// A page of its own context (no shared storage or focus), with every script error kept.
-export async function openPage(browser, url, { fastClock = false, ...contextOptions } = {}) {
+// A page of its own context (no shared storage or focus), with every script error kept;
+// initScript, when given, runs in the page before its own scripts.
+export async function openPage(
+  browser,
+  url,
+  { fastClock = false, initScript = null, ...contextOptions } = {},
+) {
   const context = await browser.newContext({
     viewport: { width: 1024, height: 768 },
     ...contextOptions,
   });
   if (fastClock) await context.clock.install();
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   if (fastClock) fastClockPages.add(page);
   const errors = [];

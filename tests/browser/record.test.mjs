@@ -1,9 +1,11 @@
 // The page's Record button and its two ways of drawing. A recording is saved as a WebM video of
-// 1600x1200 (4:3, each page pixel a whole 5x6 block), lasts as long as it was recorded, shows
-// the picture with sharp blocks, and ends with the game. Both drawers show every palette index
-// in its exact colour after page and palette changes, and with WebGL2 the page shows the native
-// build's pictures. A frame of a recording, played in a <video>, is photographed to
-// build-web/shots/recorded-frame.png.
+// 1600x1200 (4:3, each page pixel a whole 5x6 block), holds every picture drawn at the game's
+// time of it even when the encoder falls behind, ends on the picture shown at the stop, lasts
+// as long as it was recorded, can be sought in, shows the picture with sharp blocks, and ends
+// with the game; without a video encoder there is no Record button. Both drawers show every
+// palette index in its exact colour after page and palette changes, and with WebGL2 the page
+// shows the native build's pictures. A frame of a recording, played in a <video>, is
+// photographed to build-web/shots/recorded-frame.png.
 //
 // Run: node --test tests/browser/record.test.mjs (after make web; make test runs it).
 import assert from "node:assert/strict";
@@ -11,17 +13,51 @@ import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import * as h from "./harness.mjs";
+import { readWebm } from "./webm.mjs";
 
 const block = { x: 5, y: 6 };
 
 let server;
 let browser;
 let menu;
+let moved;
+
+// The menu's pixels that Right changes (the choice moving to the second entry) with their
+// colours after it, and the share of them that a picture shows as they were before it.
+function menuMoved() {
+  const runs = [1, 2, 3, 4].map((n) => ({
+    clock: n * 7919,
+    keys: "@100:esc,@1000:right",
+    times: [3000, 6000],
+  }));
+  const after = h.nativeFixedPixels(runs, h.menuBox);
+  const before = new Map(menu.places.map((p, i) => [p, menu.colours[i]]));
+  const changed = { places: [], colours: [], before: [] };
+  after.places.forEach((p, i) => {
+    if (before.has(p) && before.get(p) !== after.colours[i]) {
+      changed.places.push(p);
+      changed.colours.push(after.colours[i]);
+      changed.before.push(before.get(p));
+    }
+  });
+  return changed;
+}
 
 async function skipToMenu(page) {
   await h.waitInPage(page, () => window.manafall?.started, null, 30000);
   await page.keyboard.press("Escape");
   await h.waitForMenu(page, menu);
+  await page.waitForSelector("#record", { state: "visible" });
+}
+
+// Run in the page: keeps the game's time of each picture drawn while a recording runs.
+function keepDrawnTimes() {
+  window.drawnMs = [];
+  document.addEventListener(
+    "drawn",
+    () => window.manafall.recording && window.drawnMs.push(window.manafall.virtualMs),
+    true,
+  );
 }
 
 // Clicks Record in the page and returns the page's moment of the click, in ms.
@@ -31,15 +67,61 @@ const clickRecord = (page) =>
     return performance.now();
   });
 
-// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at `at`
-// seconds, each block's centre pixel and top-left pixel as 0xRRGGBB, with the video's size and
-// duration.
-// A recorder's WebM names no duration: a seek far past the end has the player find it.
-// The recorder's first frames come a moment after the click (its encoder starting), which makes
-// a video up to 0.25 s shorter than it was recorded on a busy machine.
-async function playBack(page, bytes, at) {
+// Run in the page: clicks Record (to stop) as soon as the page has drawn a picture that shows a
+// reference's pixels, in the same moment, and keeps the page's moment of the click as
+// window.stopped.
+function stopWhenShown({ places, colours }) {
+  const read = new OffscreenCanvas(320, 200).getContext("2d");
+  const shown = () => {
+    read.drawImage(document.getElementById("screen"), 0, 0);
+    const data = read.getImageData(0, 0, 320, 200).data;
+    const rgb = (p) => (data[4 * p] << 16) | (data[4 * p + 1] << 8) | data[4 * p + 2];
+    return places.filter((p, i) => rgb(p) === colours[i]).length >= 0.98 * places.length;
+  };
+  const drawn = () => {
+    if (!shown()) return;
+    document.removeEventListener("drawn", drawn, true);
+    document.getElementById("record").click();
+    window.stopped = performance.now();
+  };
+  document.addEventListener("drawn", drawn, true);
+}
+
+// Run in the page before its scripts: a video encoder that starts a frame only 30 ms after the
+// one before, half the game's pace at its fastest, as on a machine too busy to keep up.
+function slowEncoder() {
+  const Encoder = window.VideoEncoder;
+  window.VideoEncoder = class extends Encoder {
+    #held = 0;
+    #turn = Promise.resolve();
+    encode(frame, options) {
+      const copy = frame.clone();
+      ++this.#held;
+      this.#turn = this.#turn
+        .then(() => new Promise((resolve) => setTimeout(resolve, 30)))
+        .then(() => {
+          --this.#held;
+          super.encode(copy, options);
+          copy.close();
+          this.dispatchEvent(new Event("dequeue"));
+        });
+    }
+    get encodeQueueSize() {
+      return super.encodeQueueSize + this.#held;
+    }
+    async flush() {
+      await this.#turn;
+      return super.flush();
+    }
+  };
+}
+
+// Plays a WebM file in a <video>, the whole of a page, and reads, from the frame shown at each
+// of `times` seconds, each block's centre pixel and top-left pixel as 0xRRGGBB,
+// with the video's size and duration.
+async function playBack(page, bytes, times) {
   return page.evaluate(
-    async ({ base64, at, block }) => {
+    async ({ base64, times, block }) => {
       const blob = await (await fetch("data:video/webm;base64," + base64)).blob();
       const video = document.createElement("video");
       video.muted = true;
@@ -56,27 +138,78 @@ async function playBack(page, bytes, at) {
         video.addEventListener("error", () => reject(new Error("the video does not play")));
         video.src = URL.createObjectURL(blob);
       });
-      if (!Number.isFinite(video.duration)) await seek(1e9);
       const duration = video.duration;
-      await seek(at);
       const { videoWidth: width, videoHeight: height } = video;
       const context = new OffscreenCanvas(width, height).getContext("2d");
-      context.drawImage(video, 0, 0);
-      const data = context.getImageData(0, 0, width, height).data;
-      const rgb = (x, y) => {
-        const p = 4 * (y * width + x);
-        return (data[p] << 16) | (data[p + 1] << 8) | data[p + 2];
-      };
-      const centres = [];
-      const corners = [];
-      for (let y = 0; y < height / block.y; ++y)
-        for (let x = 0; x < width / block.x; ++x) {
-          centres.push(rgb(x * block.x + (block.x >> 1), y * block.y + (block.y >> 1)));
-          corners.push(rgb(x * block.x, y * block.y));
-        }
-      return { duration, width, height, centres, corners };
+      const frames = [];
+      for (const at of times) {
+        await seek(at);
+        context.drawImage(video, 0, 0);
+        const data = context.getImageData(0, 0, width, height).data;
+        const rgb = (x, y) => {
+          const p = 4 * (y * width + x);
+          return (data[p] << 16) | (data[p + 1] << 8) | data[p + 2];
+        };
+        const centres = [];
+        const corners = [];
+        for (let y = 0; y < height / block.y; ++y)
+          for (let x = 0; x < width / block.x; ++x) {
+            centres.push(rgb(x * block.x + (block.x >> 1), y * block.y + (block.y >> 1)));
+            corners.push(rgb(x * block.x, y * block.y));
+          }
+        frames.push({ centres, corners });
+      }
+      return { duration, width, height, frames };
     },
-    { base64: Buffer.from(bytes).toString("base64"), at, block },
+    { base64: Buffer.from(bytes).toString("base64"), times, block },
+  );
+}
+
+// The last frame of a video read by readWebm, decoded in a page of the game's own (a secure
+// one, which WebCodecs needs) from the key frame before it
+// with the browser's own VP8 or VP9 decoder: each block's centre pixel as 0xRRGGBB. (A player
+// that seeks to the end may show an earlier frame when the last ones are a few ms apart.)
+async function lastFrame(page, file) {
+  const from = file.blocks.findLastIndex((b) => b.key);
+  const chunks = file.blocks.slice(from).map(({ ms, key, data }) => ({
+    ms,
+    key,
+    base64: Buffer.from(data).toString("base64"),
+  }));
+  return page.evaluate(
+    async ({ chunks, codec, block }) => {
+      let last = null;
+      const decoder = new VideoDecoder({
+        output: (frame) => {
+          last?.close();
+          last = frame;
+        },
+        error: (error) => {
+          throw error;
+        },
+      });
+      decoder.configure({ codec });
+      for (const { ms, key, base64 } of chunks) {
+        const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        decoder.decode(
+          new EncodedVideoChunk({ type: key ? "key" : "delta", timestamp: ms * 1000, data }),
+        );
+      }
+      await decoder.flush();
+      const { displayWidth: width, displayHeight: height } = last;
+      const context = new OffscreenCanvas(width, height).getContext("2d");
+      context.drawImage(last, 0, 0);
+      last.close();
+      const data = context.getImageData(0, 0, width, height).data;
+      const centres = [];
+      for (let y = block.y >> 1; y < height; y += block.y)
+        for (let x = block.x >> 1; x < width; x += block.x) {
+          const p = 4 * (y * width + x);
+          centres.push((data[p] << 16) | (data[p + 1] << 8) | data[p + 2]);
+        }
+      return centres;
+    },
+    { chunks, codec: file.codec, block },
   );
 }
 
@@ -91,9 +224,22 @@ function nearShare(picture, { places, colours }) {
   return alike / places.length;
 }
 
+// The share of the changed pixels that a decoded picture shows nearer their colours after the
+// change than before it.
+function nearerShare(picture, { places, colours, before }) {
+  const distance = (a, b) =>
+    [16, 8, 0].reduce((sum, s) => sum + Math.abs(((a >> s) & 255) - ((b >> s) & 255)), 0);
+  let nearer = 0;
+  places.forEach((p, i) => {
+    if (distance(picture[p], colours[i]) < distance(picture[p], before[i])) ++nearer;
+  });
+  return nearer / places.length;
+}
+
 describe("recording the page", { timeout: 180000 }, () => {
   before(async () => {
     menu = h.nativeMenu();
+    moved = menuMoved();
     server = await h.servePage();
     browser = await h.launchBrowser();
   });
@@ -103,17 +249,25 @@ describe("recording the page", { timeout: 180000 }, () => {
     await server?.close();
   });
 
+  // With an encoder that falls behind the game, as a busy machine's does; stopped in the moment
+  // the page draws the menu's choice moved by Right: the video ends on the moved choice, which
+  // a recorder stopped while its encoder still has pictures to do would lose.
   test("a few seconds recorded play back at 1600x1200 as long, with sharp blocks", async (t) => {
-    const { page, errors, context } = await h.openPage(browser, server.url);
+    const { page, errors, context } = await h.openPage(browser, server.url, {
+      initScript: slowEncoder,
+    });
     await skipToMenu(page);
+    await page.evaluate(keepDrawnTimes);
     assert.equal(await page.textContent("#record"), "Record");
     const startMs = await clickRecord(page);
     assert.equal(await page.textContent("#record"), "Stop recording");
     await page.waitForTimeout(3000);
-    const [download, stopMs] = await Promise.all([
+    await page.evaluate(stopWhenShown, moved);
+    const [download] = await Promise.all([
       page.waitForEvent("download"),
-      clickRecord(page),
+      page.keyboard.press("ArrowRight"),
     ]);
+    const stopMs = await page.evaluate(() => window.stopped);
     assert.equal(await page.textContent("#record"), "Record");
     assert.match(download.suggestedFilename(), /^manafall-0001\.webm$/);
 
@@ -122,13 +276,38 @@ describe("recording the page", { timeout: 180000 }, () => {
     await viewer.setViewportSize({ width: 1600, height: 1200 });
     await viewer.setContent("<body style='margin: 0; background: #444'></body>");
     const bytes = fs.readFileSync(await download.path());
-    const video = await playBack(viewer, bytes, 1.5);
+    const video = await playBack(viewer, bytes, [1.5]);
+    const [middle] = video.frames;
     const recordedS = (stopMs - startMs) / 1000;
     t.diagnostic(`recorded ${recordedS.toFixed(3)} s: ${bytes.length} bytes, ${video.duration} s`);
-    // The encoder starts a moment late, later on a busy machine: within a second of the real
-    // time, a recording is neither a fraction nor a multiple of it.
+    // The video runs on the game's time, which keeps to the page's clock but on a machine too
+    // busy for the game: within a second, a recording is neither a fraction nor a multiple of it.
     assert.ok(Math.abs(video.duration - recordedS) < 1, `${video.duration} s, not ${recordedS}`);
     assert.deepEqual([video.width, video.height], [1600, 1200]);
+
+    // Every picture drawn is a frame, at the game's time of it (to the millisecond the file
+    // keeps), after the picture at the start and before the one at the stop (which a stop in
+    // the millisecond of the last picture merges with it).
+    const file = readWebm(bytes);
+    const drawn = await page.evaluate(() => window.drawnMs);
+    t.diagnostic(`${drawn.length} pictures drawn, ${file.blocks.length} frames`);
+    assert.ok([1, 2].includes(file.blocks.length - drawn.length), "frames, against pictures");
+    assert.deepEqual([file.blocks[0].ms, file.blocks[0].key], [0, true]);
+    const drawnGaps = drawn.map((ms) => ms - drawn[0]);
+    file.blocks.slice(1, -1).forEach(({ ms }, i) => {
+      const off = ms - file.blocks[1].ms - drawnGaps[i];
+      assert.ok(Math.abs(off) <= 1, `frame ${i + 1} is ${off} ms off the picture's time`);
+    });
+    assert.equal(file.durationMs, file.blocks.at(-1).ms);
+    assert.ok(Math.abs(video.duration * 1000 - file.durationMs) < 1, "the player's length");
+    // Seeking: a cue at least every two seconds and then some, each at a cluster that starts
+    // with a key frame at the cue's time.
+    const cueTimes = [...file.cues.map((c) => c.ms), file.durationMs];
+    const cueGaps = cueTimes.slice(1).map((ms, i) => ms - cueTimes[i]);
+    assert.equal(file.cues[0]?.ms, 0, "the first cue");
+    assert.ok(Math.max(...cueGaps) < 2100, `cues ${cueGaps} ms apart`);
+    for (const cue of file.cues)
+      assert.deepEqual(cue, { ms: cue.ms, clusterMs: cue.ms, clusterKey: true });
 
     // The menu in the middle of the video, at the blocks' centres and at their corners: a
     // smoothed copy blurs each block's edge into its neighbours (72 % alike at the corners,
@@ -137,11 +316,16 @@ describe("recording the page", { timeout: 180000 }, () => {
     const shot = `${h.shotsDir}/recorded-frame.png`;
     await viewer.locator("video").screenshot({ path: shot });
     t.diagnostic(`a frame of the video: ${shot}`);
-    const centres = nearShare(video.centres, menu);
-    const corners = nearShare(video.corners, menu);
+    const centres = nearShare(middle.centres, menu);
+    const corners = nearShare(middle.corners, menu);
     t.diagnostic(`menu pixels alike: ${centres} at the centres, ${corners} at the corners`);
     assert.ok(centres > 0.95, `${(100 * centres).toFixed(1)} % of the menu at the centres`);
     assert.ok(corners > 0.9, `${(100 * corners).toFixed(1)} % of the menu at the corners`);
+    const endsMoved = nearerShare(await lastFrame(page, file), moved);
+    t.diagnostic(`the last frame: ${endsMoved} of the ${moved.places.length} changed pixels moved`);
+    // The last frames are the encoder's first go at the change, softer than the frames after a
+    // while (86 to 90 % here); a video that ends before the change shows 1 or 2 %.
+    assert.ok(endsMoved > 0.75, `the video ends before the choice moved (${endsMoved} moved)`);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -166,11 +350,24 @@ describe("recording the page", { timeout: 180000 }, () => {
     assert.equal(await page.textContent("#record"), "Record");
     assert.match(download.suggestedFilename(), /^manafall-0001\.webm$/);
     const recordedS = ((await page.evaluate(() => window.endedMs)) - startMs) / 1000;
-    const video = await playBack(page, fs.readFileSync(await download.path()), 0);
+    const video = await playBack(page, fs.readFileSync(await download.path()), [0]);
     t.diagnostic(`recorded ${recordedS.toFixed(3)} s to the end; the video: ${video.duration} s`);
     // The encoder starts a moment late, later on a busy machine: within a second of the real
     // time, a recording is neither a fraction nor a multiple of it.
     assert.ok(Math.abs(video.duration - recordedS) < 1, `${video.duration} s, not ${recordedS}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // A page served to another machine over plain http has no video encoder, nor has a browser
+  // without WebCodecs: no button that could only fail.
+  test("without a video encoder there is no Record button", async () => {
+    const { page, errors, context } = await h.openPage(browser, server.url, {
+      initScript: () => delete window.VideoEncoder,
+    });
+    await h.waitInPage(page, () => window.manafall?.started, null, 30000);
+    assert.equal(await page.evaluate(() => typeof VideoEncoder), "undefined");
+    assert.equal(await page.isVisible("#record"), false);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -249,11 +446,17 @@ describe("recording the page", { timeout: 180000 }, () => {
     test(`on the title the glow moves, drawn ${query || "by default"}`, async (t) => {
       const { page, errors, context } = await h.openPage(browser, server.url + query);
       await skipToMenu(page);
+      // Read until it changes: a machine busy with other pages can hold the page's drawing
+      // back for a moment, which is no fault of the drawer.
       const before = await h.readPicture(page);
-      await page.waitForTimeout(300);
-      const changed = 64000 * (1 - h.likeness(before, await h.readPicture(page)));
-      t.diagnostic(`${Math.round(changed)} pixels changed in 300 ms`);
-      assert.ok(changed > 0, "the picture stayed the same");
+      const since = Date.now();
+      let changed = 0;
+      while (!changed && Date.now() - since < 5000) {
+        await page.waitForTimeout(100);
+        changed = 64000 * (1 - h.likeness(before, await h.readPicture(page)));
+      }
+      t.diagnostic(`${Math.round(changed)} pixels changed in ${Date.now() - since} ms`);
+      assert.ok(changed > 0, "the picture stayed the same for 5 s");
       assert.deepEqual(errors, []);
       await context.close();
     });
