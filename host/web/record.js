@@ -126,6 +126,8 @@
         feed(r);
         await r.encoder.flush();
       }
+      // The encoder's dequeue events hand it pictures during a flush, which that flush does not
+      // wait for; with none left waiting, one more flush covers them all.
       if (!r.failed) await r.encoder.flush();
     } catch (error) {
       r.failed ??= error; // the encoder's own error said why
@@ -154,12 +156,16 @@
     if (recording) stop();
     else if (chosen) start();
   });
+  // The game's time as the page last heard it, from a picture or the game's end.
+  const heard = () => {
+    latest.virtualMs = window.manafall.virtualMs;
+    latest.pageMs = performance.now();
+  };
   // The canvas's events bubble to the page even after the drawer replaced it.
   document.addEventListener(
     "drawn",
     () => {
-      latest.virtualMs = window.manafall.virtualMs;
-      latest.pageMs = performance.now();
+      heard();
       if (recording) takeFrame(latest.virtualMs - recording.startMs);
     },
     true,
@@ -167,8 +173,7 @@
   document.addEventListener(
     "ended",
     () => {
-      latest.virtualMs = window.manafall.virtualMs;
-      latest.pageMs = performance.now();
+      heard();
       if (recording) stop();
     },
     true,

@@ -31,12 +31,13 @@ function webmVideo({ codecId, width, height, frames, durationMs }) {
       bytes.unshift(v % 256);
     return bytes;
   };
-  // An element's size, always in 8 bytes: sizes need not be known before the content is.
-  const sizeBytes = (size) => [0x01, ...uintBytes(size, 7)];
-  const element = (id, parts) => {
-    const content = concat(parts);
-    return concat([Uint8Array.from([...idBytes(id), ...sizeBytes(content.length)]), content]);
+  // An element's id and the size of its parts, the size always in 8 bytes: sizes need not be
+  // known before the content is.
+  const head = (id, parts) => {
+    const size = parts.reduce((sum, p) => sum + p.length, 0);
+    return Uint8Array.from([...idBytes(id), 0x01, ...uintBytes(size, 7)]);
   };
+  const element = (id, parts) => concat([head(id, parts), ...parts]);
   const uint = (id, value, width) => element(id, [Uint8Array.from(uintBytes(value, width))]);
   const float = (id, value) => {
     const bytes = new Uint8Array(8);
@@ -118,7 +119,5 @@ function webmVideo({ codecId, width, height, frames, durationMs }) {
   at.cues = position;
   // The segment's parts go to the Blob as they are, not copied into one array first.
   const parts = [seekHead(at), info, tracks, ...clusterBytes, element(0x1c53bb6b, cuePoints)];
-  const size = parts.reduce((sum, p) => sum + p.length, 0);
-  const segment = Uint8Array.from([...idBytes(0x18538067), ...sizeBytes(size)]);
-  return new Blob([header, segment, ...parts], { type: "video/webm" });
+  return new Blob([header, head(0x18538067, parts), ...parts], { type: "video/webm" });
 }
