@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host/headless/headless.h"
 #include "host/host.h"
+#include "host/scripted/scripted.h"
 
 int main(int argc, char** argv) {
     HostOptions options;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "host/headless/headless.h"
 #include "host/host.h"
+#include "host/scripted/scripted.h"
 #include "host/window/window.h"
 
 namespace {

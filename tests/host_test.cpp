@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless.h"
+#include "host/scripted/scripted.h"
 #include "tests/support/files.h"
 #include "tests/support/machine.h"
 

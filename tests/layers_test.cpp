@@ -1,7 +1,7 @@
-// The program's layers go one way: the game talks to the virtual PC, the hosts show the
+// The program's layers go one way: the game talks to the virtual PC (pc/), the hosts show the
 // virtual PC, and files/ stands under them all. No game folder reaches a host, the virtual PC
-// reaches neither, each host folder stands only on the ones below it, and the page sees
-// nothing of SDL, libpng or giflib.
+// reaches neither, no host reaches the game's own state, each host folder stands only on the
+// ones below it, and the page sees nothing of SDL, libpng or giflib.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +42,13 @@ std::string folder_of(const std::string& path) {
     return std::filesystem::exists(std::string(MANAFALL_SOURCE_DIR) + "/" + folder) ? folder : "";
 }
 
-const std::vector<std::string> game = {"app", "tiles", "font", "title", "explorer"};
+const std::vector<std::string> game = {"app", "display", "tiles", "font", "title", "explorer"};
 
 }  // namespace
 
 TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
     const std::vector<std::string> files = {"files"};
-    const std::vector<std::string> pc = {"display", "files"};
+    const std::vector<std::string> pc = {"pc", "files"};
     const auto with = [](std::vector<std::string> below, std::vector<std::string> more) {
         below.insert(below.end(), more.begin(), more.end());
         return below;
@@ -58,7 +58,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
     const std::vector<std::string> config = with(keys, {"host/config"});
     const std::vector<std::string> outputs = with(keys, {"host/frames", "host/outputs"});
     const std::vector<std::string> headless =
-        with(config, {"host/frames", "host/outputs", "host/headless"});
+        with(config, {"host/frames", "host/outputs", "host/scripted"});
     const std::vector<std::string> window = with(headless, {"host/window"});
     const std::vector<std::string> web = with(pc, {"app", "host/keys", "host/frames"});
     const struct {
@@ -66,12 +66,12 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
         std::vector<std::string> may_include;
     } rules[] = {
         {"files", files},
-        {"display", pc},
+        {"pc", pc},
         {"host/keys", keys},
         {"host/frames", frames},
         {"host/config", config},
         {"host/outputs", outputs},
-        {"host/headless", headless},
+        {"host/scripted", headless},
         {"host/window", window},
         {"host/web", web},
     };
@@ -89,7 +89,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
     for (const std::string& folder : game)
         for (const auto& [file, path] : includes_of(folder)) {
             const std::string included = folder_of(path);
-            EXPECT_TRUE(included.empty() || included == "display" ||
+            EXPECT_TRUE(included.empty() || included == "pc" ||
                         std::find(game.begin(), game.end(), included) != game.end())
                 << file << " includes " << path;
         }
@@ -99,7 +99,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
 // host/frames: none of their files may need a desktop library's header.
 TEST(Layers, ThePageSeesNoDesktopLibrary) {
     const std::regex desktop(R"(^(SDL|X11/|png\.h|gif_lib\.h|CLI/))");
-    std::vector<std::string> folders = {"files", "display", "host/keys", "host/frames", "host/web"};
+    std::vector<std::string> folders = {"files", "pc", "host/keys", "host/frames", "host/web"};
     folders.insert(folders.end(), game.begin(), game.end());
     for (const std::string& folder : folders)
         for (const auto& [file, path] : includes_of(folder))

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "host/config/config.h"
-#include "host/headless/headless.h"
+#include "host/scripted/scripted.h"
 #include "tests/support/files.h"
 
 namespace {

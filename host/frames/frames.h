@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/display.h"
+#include "pc/pc.h"
 
 // The DAC's 256 colours as a picture shows them, 8 bits a component (see shown_level).
 void dac_colours(uint8_t out[256][3]);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display.h"
+#include "pc/pc.h"
 
 struct TimedKey {
     uint64_t at_us;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "display/display.h"
 #include "host/frames/frames.h"
 #include "host/keys/keys.h"
+#include "pc/pc.h"
 
 namespace {
 

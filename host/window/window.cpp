@@ -275,7 +275,7 @@ class WindowHost final : public ScriptedHost {
     std::optional<uint64_t> title_until_us_;  // when the screenshot's name leaves the title
 };
 
-bool set(const char* variable) {
+bool environment_has(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
 }
@@ -321,8 +321,8 @@ void set_icon(SDL_Window* window) {
 
 ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // Without a display SDL would fall back to drawing nowhere, after a stack of warnings.
-    const bool driver_chosen = set("SDL_VIDEODRIVER");
-    if (!driver_chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    const bool driver_chosen = environment_has("SDL_VIDEODRIVER");
+    if (!driver_chosen && !environment_has("DISPLAY") && !environment_has("WAYLAND_DISPLAY")) {
         error = no_display;
         return nullptr;
     }

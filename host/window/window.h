@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/config/config.h"
-#include "host/headless/headless.h"
+#include "host/scripted/scripted.h"
 
 // The window host, or null with a one-line message when no window can be opened. The scripted
 // keys move from options.keys into the host, as ScriptedHost takes them.
@@ -54,7 +54,7 @@ WindowState read_window_state(const std::string& path);
 std::string write_window_state(const std::string& path, bool fullscreen, int w, int h);
 
 // ---------------------------------------------------------------------------------------------
-// The picture (picture.cpp)
+// The picture (picture_scaler.cpp)
 
 // Where the picture lands in an output of w x h pixels.
 struct PictureRect {

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "files/files.h"
-#include "host/headless/headless.h"
+#include "host/scripted/scripted.h"
 
 volatile std::sig_atomic_t ending_signal = 0;
 

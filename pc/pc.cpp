@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/display.h"
+#include "pc/pc.h"
 
 VirtualPc pc;
 

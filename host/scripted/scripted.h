@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "host/config/config.h"
 #include "host/keys/keys.h"
 #include "host/outputs/outputs.h"
+#include "pc/pc.h"
 
 // Exit status of a run whose outputs (trace, snapshot, recording) could not all be written.
 constexpr int status_output_failed = 4;

@@ -1,12 +1,11 @@
 // The machine's data folder: the game opens its files by bare name, as it did from the DOS
 // working directory; the host decides which folder that is.
-#include "files/files.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "display/display.h"
+#include "files/files.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // What every host does for a script: keys typed at given moments, snapshots, recordings, the
 // run limit, and the end of the run with every output complete.
+#include "host/scripted/scripted.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
-
-#include "host/headless/headless.h"
 
 ScriptedHost::ScriptedHost(HostOptions& options)
     : keys_(std::move(options.keys)),
