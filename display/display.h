@@ -22,6 +22,7 @@ void plot_back(int16_t x, int16_t y, uint8_t colour);
 void fill_row_back(int16_t x, int16_t y, uint8_t colour, int16_t n);
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
+// Nothing in the game calls it yet; it belongs to the set of primitives all the same.
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void clear_screen(uint8_t colour);
 void present_back_buffer();
@@ -50,5 +51,6 @@ void restore_base_palette();
 void fade_out_step();
 void fade_in_step();
 void fade_out();
+// Nothing in the game calls it yet (the story fades in step by step itself).
 void fade_in();
 void glow_cycle_step();

@@ -20,11 +20,12 @@ void draw_glyph(uint8_t ch);
 
 // Each of these leaves the pen after the last glyph drawn, on the row it started on.
 void draw_text(const char* text);
-// 1..9999 in decimal without leading zeros; nothing at all for any other n.
+// 1..9999 in decimal without leading zeros; nothing at all for any other n. Only the shadowed
+// number below calls it.
 void draw_number(int16_t n);
 // The shadow one pixel down and right in the pen colour, then n itself in colour;
-// pen_colour is kept.
+// pen_colour is kept. Nothing in the game calls it yet.
 void draw_number_shadowed(int16_t n, int16_t colour);
 // The shadow one pixel down and right in shadow_colour, then the text in colour;
-// pen_colour is kept.
+// pen_colour is kept. Nothing in the game calls it yet.
 void draw_text_shadowed(const char* text, int16_t colour, int16_t shadow_colour);
