@@ -17,7 +17,13 @@ export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: play check test build deps clean install uninstall deb web serve browser-test fuzz
+.PHONY: all play check test build deps clean install uninstall deb web serve browser-test fuzz
+
+# Plain `make`: the game and its data tool in build/, with only the packages they need.
+all:
+	@./scripts/install-deps.sh play
+	$(native_build)
+	@echo "manafall: built $(BUILD)/manafall (make play starts it)"
 
 deps:
 	@./scripts/install-deps.sh
@@ -25,6 +31,14 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The native build that plain make and make web need: the game, its data tool and data files. A
+# build/ that make check or make test set up keeps its tests; a new one is made without them.
+define native_build
+[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DMANAFALL_TESTS=OFF -DMANAFALL_BENCH=OFF
+cmake --build $(BUILD) -j $(JOBS)
+endef
 
 # Only the game and its data tool, with only the packages they need. It shares build/ with make
 # check, which turns the tests back on: switching adds or drops only the test targets, so the
@@ -68,8 +82,11 @@ TEST_FUZZ_SECONDS ?= 10
 fuzz: deps
 	./scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
 
-# The page: the game compiled to WebAssembly, with the data files the native build packs.
-web: build
+# The page: the game compiled to WebAssembly, with the data files the native build packs; only
+# the packages those two builds need.
+web:
+	@./scripts/install-deps.sh web
+	$(native_build)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
@@ -78,6 +95,7 @@ serve: web
 
 # The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/.
 browser-test: web
+	@./scripts/install-deps.sh browser
 	./scripts/install-browser-test.sh
 	node --test tests/browser/*.test.mjs
 

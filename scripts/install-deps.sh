@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Manafall needs, when any is missing.
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
-# Usage: scripts/install-deps.sh [play|deb|check]
-#   play: only what building and running the game and its data tool need (make play)
+# Usage: scripts/install-deps.sh [play|web|browser|deb|check]
+#   play: only what building and running the game and its data tool need (make, make play)
+#   web: also emscripten, for the page (make web)
+#   browser: also Chromium, for the page's tests in a browser (make browser-test)
 #   deb: also what building the Debian package needs (make deb)
 #   check: also what the fast tests and the format check need (make check)
 #   (none): everything, also for the window tests, fuzzing and the web page (make test)
@@ -10,6 +12,8 @@ set -eu
 
 play_packages="cmake ninja-build make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev
 libcli11-dev nlohmann-json3-dev"
+web_packages="$play_packages emscripten"
+browser_packages="$web_packages chromium"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps.
 deb_packages="$play_packages dpkg-dev"
 # The tests, the benchmarks, the format check, and the validators the install test runs.
@@ -19,11 +23,13 @@ desktop-file-utils"
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in
     play) packages=$play_packages ;;
+    web) packages=$web_packages ;;
+    browser) packages=$browser_packages ;;
     deb) packages=$deb_packages ;;
     check) packages=$check_packages ;;
     "") packages="$check_packages $test_packages" ;;
     *)
-        echo "usage: scripts/install-deps.sh [play|deb|check]" >&2
+        echo "usage: scripts/install-deps.sh [play|web|browser|deb|check]" >&2
         exit 2
         ;;
 esac
