@@ -53,6 +53,20 @@ function inside(root, file) {
   }
 }
 
+// A built page's folder also holds the build's own files (CMakeCache.txt, compile_commands.json,
+// libraries): there only the page's files are served, the ones files.json lists, itself and the
+// service worker. Read at each request, so that a rebuild while serving is seen.
+function servedHere(root, file) {
+  let listed;
+  try {
+    listed = JSON.parse(fs.readFileSync(path.join(root, "files.json"), "utf8")).files;
+  } catch (error) {
+    return error.code === "ENOENT"; // a plain folder: all of it
+  }
+  const name = path.relative(root, file).split(path.sep).join("/");
+  return name === "files.json" || name === "sw.js" || Object.hasOwn(listed ?? {}, name);
+}
+
 function handle(root, request, response) {
   if (request.method !== "GET" && request.method !== "HEAD") {
     response.setHeader("Allow", "GET, HEAD");
@@ -70,7 +84,8 @@ function handle(root, request, response) {
   } catch {
     return reply(response, 404, "Not found");
   }
-  if (!stat.isFile() || !inside(root, file)) return reply(response, 404, "Not found");
+  if (!stat.isFile() || !inside(root, file) || !servedHere(root, file))
+    return reply(response, 404, "Not found");
   response.writeHead(200, {
     "Content-Type": types[path.extname(file).toLowerCase()] ?? "application/octet-stream",
     "Content-Length": stat.size,

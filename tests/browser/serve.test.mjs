@@ -114,3 +114,37 @@ describe("the page's file server", () => {
     assert.equal(post.headers.allow, "GET, HEAD");
   });
 });
+
+describe("the file server in a built page's folder", () => {
+  let dir;
+  let server;
+
+  before(async () => {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), "manafall-serve-build-"));
+    const page = { "index.html": "<p>page</p>", "manafall.js": "1;", "sw.js": "2;" };
+    const build = { "CMakeCache.txt": "cache", "compile_commands.json": "[]", "build.ninja": "" };
+    for (const [name, text] of Object.entries({ ...page, ...build }))
+      fs.writeFileSync(path.join(dir, name), text);
+    const listed = { "index.html": {}, "manafall.js": {} };
+    fs.writeFileSync(path.join(dir, "files.json"), JSON.stringify({ files: listed }));
+    server = await serve(dir);
+  });
+
+  after(async () => {
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("serves the page's files and none of the build's", async () => {
+    for (const [target, status] of [
+      ["/", 200],
+      ["/manafall.js", 200],
+      ["/files.json", 200],
+      ["/sw.js", 200],
+      ["/CMakeCache.txt", 404],
+      ["/compile_commands.json", 404],
+      ["/build.ninja", 404],
+    ])
+      assert.equal((await get(server.port, target)).status, status, target);
+  });
+});
