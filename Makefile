@@ -107,7 +107,7 @@ INSTALL_BUILD ?= build-release
 install:
 	@./scripts/install-deps.sh play
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
-		-DMANAFALL_BENCH=OFF
+		-DMANAFALL_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 

@@ -141,6 +141,8 @@ TEST(Install, PutsEverythingInPlaceAndTheGameStartsFromAnyFolder) {
         std::string file, text;
     } papers[] = {
         {"share/man/man6/manafall.6", "\"Manafall " + number + "\""},
+        // The man page names the data folder of the installation it is in.
+        {"share/man/man6/manafall.6", ".B /usr/local/share/manafall/"},
         {"share/man/man1/manafall-data.1", "\"Manafall " + number + "\""},
         {"share/metainfo/io.github.manafall.manafall.metainfo.xml",
          "<release version=\"" + number + "\""},
