@@ -112,14 +112,9 @@ install:
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
 # Removes the files that the last make install put, as CMake listed them (without DESTDIR: give
-# the same one); the folders it made stay, since others may share them.
+# the same one), and says how many; the folders it made stay, since others may share them.
 uninstall:
-	@if [ ! -f $(INSTALL_BUILD)/install_manifest.txt ]; then \
-		echo "manafall: no $(INSTALL_BUILD)/install_manifest.txt, the list of what make install put" \
-			"(nothing installed from here, or make clean removed it): nothing to remove" >&2; \
-		exit 1; \
-	fi
-	sed 's|^|$(DESTDIR)|' $(INSTALL_BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
+	@DESTDIR=$(DESTDIR) ./scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
 
 # manafall_<version>_<arch>.deb in $(DEB_BUILD)/: the release build (tests off), laid out as
 # Debian has games (binaries in /usr/games), stripped, its dependencies found by dpkg-shlibdeps.

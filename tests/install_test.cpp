@@ -275,3 +275,40 @@ TEST(Install, CopiedGameFindsItsDataInTheFirstPlaceThatHoldsMenuDat) {
         EXPECT_EQ(menu_shown(read_file(snapshot), menu_dat), c.shown) << c.name;
     }
 }
+
+// make uninstall removes what the manifest lists under the DESTDIR it is given, and says so; with
+// a DESTDIR that holds none of it, it says that nothing was there and fails, rather than
+// removing nothing in silence.
+TEST(Install, UninstallSaysWhatItRemovedOrThatNothingWasThere) {
+    const std::string root = test_dir("uninstall");
+    const std::string manifest = root + "/install_manifest.txt";
+    write_text(manifest, "/usr/local/bin/manafall\n/usr/local/share/manafall/menu.dat");
+    for (const char* file : {"/usr/local/bin/manafall", "/usr/local/share/manafall/menu.dat"}) {
+        fs::create_directories(fs::path(root + "/stage" + file).parent_path());
+        write_text(root + "/stage" + file, "x");
+    }
+    const std::string script = std::string(MANAFALL_SOURCE_DIR) + "/scripts/uninstall.sh '";
+    const struct {
+        const char* destdir;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"elsewhere", 1,
+         "manafall: none of the 2 files that make install put is there under DESTDIR " + root +
+             "/elsewhere (was it installed with another DESTDIR?): nothing removed\n"},
+        {"stage", 0,
+         "manafall: removed 2 of the 2 files that make install put under DESTDIR " + root +
+             "/stage\n"},
+        {"stage", 1,
+         "manafall: none of the 2 files that make install put is there under DESTDIR " + root +
+             "/stage (was it installed with another DESTDIR?): nothing removed\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run =
+            run_command("DESTDIR='" + root + "/" + c.destdir + "' " + script + manifest + "'");
+        EXPECT_EQ(run.status, c.status) << c.destdir;
+        EXPECT_EQ(run.output, c.said) << c.destdir;
+    }
+    EXPECT_FALSE(fs::exists(root + "/stage/usr/local/bin/manafall"));
+    EXPECT_TRUE(fs::is_directory(root + "/stage/usr/local/bin"));  // the folders stay
+}
