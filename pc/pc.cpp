@@ -173,10 +173,14 @@ void print_line(const char* text) {
     std::fflush(stdout);
 }
 
-void end_process(int16_t status) {
+void trace_exit(int status) {
     trace("exit %d", status);
     if (pc.trace) std::fflush(pc.trace);
+}
+
+void end_process(int16_t status) {
     if (pc.host) pc.host->on_end(status);
+    trace_exit(status);
     std::exit(status);
 }
 

@@ -21,7 +21,9 @@ class PcHost {
     virtual void on_wait(uint64_t until_us) = 0;
     // The game looks at the keyboard: deliver the keystrokes that have arrived by now.
     virtual void on_poll() = 0;
-    // The process ends with this status: write what is owed and leave. Never returns.
+    // The process ends with this status: write what is owed and leave. Never returns. The
+    // trace's last event is the status the process ends with, which the host knows only once
+    // its outputs are written: it writes it (trace_exit) before it closes the trace.
     [[noreturn]] virtual void on_end(int status) = 0;
 };
 
@@ -103,6 +105,8 @@ int16_t random_scaled(int16_t n);
 void print_line(const char* text);
 // Ends the process with this status.
 [[noreturn]] void end_process(int16_t status);
+// The trace's exit event: the process ends with this status.
+void trace_exit(int status);
 // Ordinary memory; null when the machine has none to give.
 uint8_t* allocate_block(std::size_t size);
 void release_block(uint8_t* block);

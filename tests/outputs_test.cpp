@@ -303,6 +303,16 @@ TEST(Outputs, APipeWithoutAReaderWaitsUntilASignalEndsTheRunWithItsStatus) {
         EXPECT_EQ(status_in(dir), "130") << option << ": " << read_text(dir + "/err");
         EXPECT_FALSE(has_temporaries(dir)) << option;
     }
+    // Stopped at its limit, the run's end is under way when the signal comes: the trace ends
+    // with the status the process ends with all the same.
+    const std::string dir = test_dir("outputs_fifo_trace");
+    run_in(dir, "mkfifo pipe && { $GAME --headless --max-ms 100 --trace t.txt" + data +
+                    "--snapshot pipe 2>err & pid=$!; " + wait_for("err") +
+                    signal_until_gone("INT") + "; }");
+    EXPECT_EQ(status_in(dir), "130") << read_text(dir + "/err");
+    const std::vector<std::string> trace = read_lines(dir + "/t.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_TRUE(trace.back().ends_with(" exit 130")) << trace.back();
 }
 
 TEST(Outputs, AFileInPlaceStaysWholeUntilTheNewOneIsComplete) {

@@ -113,14 +113,20 @@ void ScriptedHost::on_end(int status) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());
             ++failed_outputs_;
         }
+    // A run that ends well but lost an output must not look like one that did not; one lost
+    // to a signal (it ended a pipe's open) is the signal's. The trace ends with the status the
+    // process ends with.
+    const auto with_outputs = [&](int ended) {
+        if (!failed_outputs_ || (ended != 0 && ended != 1)) return ended;
+        return ending_signal ? 128 + ending_signal : status_output_failed;
+    };
+    status = with_outputs(status);
+    trace_exit(status);
     if (std::string error = close_trace(trace_path_); !error.empty()) {
         std::fprintf(stderr, "manafall: %s\n", error.c_str());
         ++failed_outputs_;
+        status = with_outputs(status);
     }
     std::fflush(stdout);
-    // A run that ends well but lost an output must not look like one that did not; one lost
-    // to a signal (it ended a pipe's open) is the signal's.
-    if (failed_outputs_ && (status == 0 || status == 1))
-        status = ending_signal ? 128 + ending_signal : status_output_failed;
     std::exit(status);
 }

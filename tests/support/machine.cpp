@@ -35,6 +35,7 @@ void TestHost::on_poll() {
 }
 
 void TestHost::on_end(int status) {
+    trace_exit(status);
     throw GameEnded{status};
 }
 
