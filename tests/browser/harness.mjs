@@ -119,6 +119,18 @@ export async function screenshot(page, name) {
 
 export const gameState = (page) => page.evaluate(() => ({ ...window.manafall }));
 
+// A key pressed and let go at once: both events in one task of the page, so the game takes them
+// in the same frame and sees one keystroke. page.keyboard.press sends them one after the other,
+// and on a busy machine the key can stay down past the PC's repeat delay and type twice.
+export const tap = (page, code, key = code) =>
+  page.evaluate(
+    ([code, key]) => {
+      for (const type of ["keydown", "keyup"])
+        document.dispatchEvent(new KeyboardEvent(type, { code, key, bubbles: true }));
+    },
+    [code, key],
+  );
+
 // Resolves to fn(arg), run in the page, once it is true; rejects with a TimeoutError after
 // timeout ms, of the page's own time on a fast-clock page.
 export async function waitInPage(page, fn, arg, timeout) {

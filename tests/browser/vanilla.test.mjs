@@ -42,9 +42,9 @@ describe("the page's vanilla switch", { concurrency: true, timeout: 180000 }, ()
       const url = vanilla ? new URL("?vanilla", server.url).href : server.url;
       const { page, errors, context } = await h.openPage(browser, url);
       await h.waitInPage(page, () => window.manafall?.started, null, 30000);
-      await page.keyboard.press("Escape");
+      await h.tap(page, "Escape");
       await h.waitForMenu(page, ref.menu);
-      await page.keyboard.press("Enter");
+      await h.tap(page, "Enter");
       const settled = (picture, seen) =>
         h.waitForPicture(page, h.wholePicture(picture), {
           what: seen,
@@ -52,11 +52,11 @@ describe("the page's vanilla switch", { concurrency: true, timeout: 180000 }, ()
           timeout: 10000,
         });
       await settled(ref.entry, "the explorer's first picture");
-      await page.keyboard.press("ArrowLeft");
-      await page.keyboard.press("ArrowLeft");
+      await h.tap(page, "ArrowLeft");
+      await h.tap(page, "ArrowLeft");
       await settled(ref.twoLefts, "the map two moves to the left");
 
-      await page.keyboard.press("ArrowRight");
+      await h.tap(page, "ArrowRight");
       if (!vanilla) {
         await settled(ref.thenRight, "the map moved back by Right");
       } else {
