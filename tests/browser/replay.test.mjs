@@ -260,6 +260,34 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
     await context.close();
   });
 
+  // A picked or dropped file is played once: the page it reloads into plays it, and whatever
+  // comes after (Play again at its end, or a reload) is a fresh game of the person's own.
+  for (const [way, after] of [
+    ["picker", "Play again"],
+    ["drop", "reload"],
+    ["picker", "reload"],
+  ])
+    test(`after a replay from the ${way}, ${after} starts a fresh game`, async () => {
+      const { page, errors, context } = await h.openPage(browser, server.url);
+      await ways[way](page, "short.keys", "@150:esc\n# max-ms 400\n");
+      await started(page);
+      assert.equal(await page.evaluate(() => window.manafall.replaying), true);
+      await replayEnd(page, 400);
+      const reloaded = page.waitForEvent("load");
+      if (after === "reload") await page.reload();
+      else await page.click("#restart");
+      await reloaded;
+      await started(page);
+      assert.notEqual(await page.evaluate(() => window.manafall.replaying), true);
+      assert.equal(await page.textContent("#status"), "Playing");
+      assert.equal(await page.isVisible("#replay-note"), false);
+      // A second of the fresh game: a replay would have stopped at 400 ms.
+      await h.waitInPage(page, () => window.manafall.virtualMs > 1000, null, 20000);
+      assert.equal(await page.evaluate(() => window.manafall.ended), null);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
   // What the desktop says of each file, word for word, the page says too.
   const faulty = [
     { name: "bad-key.keys", text: "@100:esc\n@200:enter,nokey\n" },
