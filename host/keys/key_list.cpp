@@ -163,7 +163,11 @@ std::string key_name(Keystroke key) {
     if (c == 0) return {};
     if (c == ' ') return "space";
     if (c > ' ' && c <= '~' && c != ',') return std::string(1, static_cast<char>(c));
-    return "#" + std::to_string(c);
+    // Appended, not "#" + std::to_string(c), of which g++ 12 warns falsely (-Wrestrict, GCC
+    // bug 105329) with -O2 and up.
+    std::string code = "#";
+    code += std::to_string(c);
+    return code;
 }
 
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out) {
