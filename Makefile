@@ -120,15 +120,14 @@ uninstall:
 # Debian has games (binaries in /usr/games), stripped, its dependencies found by dpkg-shlibdeps.
 DEB_BUILD ?= build-deb
 # Debian's hardening flags (fortified calls, read-only relocations bound at start), as its own
-# packages are built with; g++ 12 then warns falsely of -Wrestrict in std::string's operator+
-# (GCC bug 105329), which make check still checks without fortify.
+# packages are built with.
 DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb:
 	@./scripts/install-deps.sh deb
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
 		-DMANAFALL_BENCH=OFF -DMANAFALL_DEB=ON -DCMAKE_INSTALL_PREFIX=/usr \
 		-DCMAKE_INSTALL_BINDIR=games \
-		-DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS) -Wno-restrict" \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB

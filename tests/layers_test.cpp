@@ -53,7 +53,8 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
         below.insert(below.end(), more.begin(), more.end());
         return below;
     };
-    const std::vector<std::string> keys = with(pc, {"host/keys"});
+    const std::vector<std::string> text = {"host/text"};
+    const std::vector<std::string> keys = with(pc, {"host/text", "host/keys"});
     const std::vector<std::string> frames = with(pc, {"host/frames"});
     const std::vector<std::string> config = with(keys, {"host/config"});
     const std::vector<std::string> outputs = with(keys, {"host/frames", "host/outputs"});
@@ -67,6 +68,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
     } rules[] = {
         {"files", files},
         {"pc", pc},
+        {"host/text", text},  // on nothing at all, not even the virtual PC
         {"host/keys", keys},
         {"host/frames", frames},
         {"host/config", config},
@@ -95,11 +97,12 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
         }
 }
 
-// The page is built by another compiler from the game, the virtual PC, host/keys and
-// host/frames: none of their files may need a desktop library's header.
+// The page is built by another compiler from the game, the virtual PC, host/text, host/keys
+// and host/frames: none of their files may need a desktop library's header.
 TEST(Layers, ThePageSeesNoDesktopLibrary) {
     const std::regex desktop(R"(^(SDL|X11/|png\.h|gif_lib\.h|CLI/))");
-    std::vector<std::string> folders = {"files", "pc", "host/keys", "host/frames", "host/web"};
+    std::vector<std::string> folders = {"files",     "pc",          "host/text",
+                                        "host/keys", "host/frames", "host/web"};
     folders.insert(folders.end(), game.begin(), game.end());
     for (const std::string& folder : folders)
         for (const auto& [file, path] : includes_of(folder))

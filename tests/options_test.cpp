@@ -37,34 +37,6 @@ struct NoUserConfig : ::testing::Test {
 
 }  // namespace
 
-TEST(Decimal, OnlyPlainDigitsWithinTheLimit) {
-    const struct {
-        const char* text;
-        uint64_t max;
-        bool ok;
-        uint64_t value;
-    } cases[] = {
-        {"0", 10, true, 0},
-        {"010", 100, true, 10},
-        {"1000000000", 1000000000, true, 1000000000},
-        {"1000000001", 1000000000, false, 0},
-        {"+5", 10, false, 0},
-        {"0x10", 100, false, 0},
-        {"-1", 10, false, 0},
-        {"", 10, false, 0},
-        {"5 ", 10, false, 0},
-        {"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
-        {"18446744073709551616", UINT64_MAX, false, 0},
-    };
-    for (const auto& c : cases) {
-        uint64_t value = 12345;
-        EXPECT_EQ(parse_decimal(c.text, c.max, value), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(value, c.value) << c.text;
-        }
-    }
-}
-
 TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     HostOptions options;
     std::string message;

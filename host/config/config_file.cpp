@@ -6,6 +6,7 @@
 
 #include "files/files.h"
 #include "host/config/config.h"
+#include "host/text/text.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/config/config.h"
+#include "host/text/text.h"
 
 namespace {
 

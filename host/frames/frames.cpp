@@ -37,7 +37,7 @@ std::optional<uint64_t> FramePacer::next_frame(uint64_t until_us) const {
     return frame_us;
 }
 
-int64_t FramePacer::sleep_until(uint64_t t, int64_t now_real_us) {
+int64_t FramePacer::time_to(uint64_t t, int64_t now_real_us) {
     const int64_t deadline = origin_real_us_ + static_cast<int64_t>(t);
     if (now_real_us > deadline + max_lag_us) {
         origin_real_us_ += now_real_us - deadline;

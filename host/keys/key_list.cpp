@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/keys/keys.h"
+#include "host/text/text.h"
 
 namespace {
 
@@ -128,37 +129,6 @@ bool directive(std::string_view comment, std::string_view& word, uint64_t& value
 
 }  // namespace
 
-std::string in_quotes(std::string_view text) {
-    constexpr std::size_t most = 40;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c <= 126) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out += text.size() > most ? "'..." : "'";
-    return out;
-}
-
-bool parse_decimal(std::string_view text, uint64_t max, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
-
 uint8_t scan_code_of(char c) {
     static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
     static const uint8_t first[] = {2, 16, 30, 44};
@@ -193,7 +163,11 @@ std::string key_name(Keystroke key) {
     if (c == 0) return {};
     if (c == ' ') return "space";
     if (c > ' ' && c <= '~' && c != ',') return std::string(1, static_cast<char>(c));
-    return "#" + std::to_string(c);
+    // Appended, not "#" + std::to_string(c), of which g++ 12 warns falsely (-Wrestrict, GCC
+    // bug 105329) with -O2 and up.
+    std::string code = "#";
+    code += std::to_string(c);
+    return code;
 }
 
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out) {

@@ -23,7 +23,15 @@ std::string KeyFileWriter::add(const TimedKey& key) {
         return end_line() + "# not replayable: an extended key with scan code " +
                std::to_string(key.key.scan) + " at " + std::to_string(ms) + " ms\n";
     }
-    const std::string item = (ms != last_ms_ ? "@" + std::to_string(ms) + ":" : "") + name;
+    // Appended in turn: g++ 12 warns falsely of overlapping copies (-Wrestrict, GCC bug 105329)
+    // in a "@" + std::to_string(ms) that it inlines with -O2 and up.
+    std::string item;
+    if (ms != last_ms_) {
+        item += '@';
+        item += std::to_string(ms);
+        item += ':';
+    }
+    item += name;
     last_ms_ = ms;
     std::string text;
     if (line_length_ > 0 && line_length_ + 1 + item.size() > line_width) text = end_line();

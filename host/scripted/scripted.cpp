@@ -12,7 +12,7 @@ ScriptedHost::ScriptedHost(HostOptions& options)
       end_snapshot_(options.end_snapshot),
       trace_path_(options.trace_path),
       vanilla_(options.vanilla) {
-    if (options.max_ms) max_us_ = *options.max_ms * 1000;
+    if (options.max_ms) limit_ = RunLimit(*options.max_ms * 1000);
 }
 
 ScriptedHost::~ScriptedHost() = default;
@@ -29,7 +29,7 @@ std::string ScriptedHost::open_outputs(const HostOptions& options, uint32_t cloc
 }
 
 void ScriptedHost::stop_at(uint64_t at_us) {
-    if (!max_us_ || at_us < *max_us_) max_us_ = at_us;
+    limit_.lower_to(at_us);
 }
 
 void ScriptedHost::deliver_keys_until(uint64_t t) {
@@ -68,21 +68,21 @@ void ScriptedHost::check_signals() {
 
 void ScriptedHost::on_wait(uint64_t until_us) {
     check_signals();
-    // Nothing changes during a wait: a snapshot due in it shows the state at its start.
-    const uint64_t stop_us = max_us_ && *max_us_ < until_us ? *max_us_ : until_us;
-    take_snapshots_until(stop_us);
-    record_frames_until(stop_us);
-    pace(stop_us);
-    check_signals();
-    // The person may have asked for the stop while the wait was paced.
-    if (max_us_ && until_us >= *max_us_) {
-        take_snapshots_until(*max_us_);
-        record_frames_until(*max_us_);
-        wait_out(*max_us_);
-        pc.now_us = *max_us_;
-        stopped_at_limit_ = true;
-        end_process(0);
-    }
+    limit_.wait(
+        until_us,
+        [this](uint64_t stop_us) {
+            // Nothing changes during a wait: a snapshot due in it shows the state at its start.
+            take_snapshots_until(stop_us);
+            record_frames_until(stop_us);
+            pace(stop_us);
+            check_signals();
+        },
+        [this](uint64_t limit_us) {
+            // The person may have asked for the stop while the wait was paced.
+            take_snapshots_until(limit_us);
+            record_frames_until(limit_us);
+            wait_out(limit_us);
+        });
     deliver_keys_until(until_us);
 }
 
@@ -107,7 +107,7 @@ void ScriptedHost::on_end(int status) {
     // Ended elsewhere (a signal, a lost display), the run shows the state at the start of the
     // wait it was in; a replay shows that state when it stops at the first whole millisecond
     // after it, which the wait reaches unless it is a short one.
-    const uint64_t end_us = stopped_at_limit_ ? pc.now_us : stamp_after(pc.now_us);
+    const uint64_t end_us = limit_.stopped() ? pc.now_us : stamp_after(pc.now_us);
     if (key_recorder_.is_open())
         if (std::string error = key_recorder_.finish(end_us, status != 1); !error.empty()) {
             std::fprintf(stderr, "manafall: %s\n", error.c_str());

@@ -5,11 +5,11 @@
 
 #include <csignal>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/config/config.h"
+#include "host/frames/frames.h"
 #include "host/keys/keys.h"
 #include "host/outputs/outputs.h"
 #include "pc/pc.h"
@@ -67,8 +67,7 @@ class ScriptedHost : public PcHost {
     KeyQueue keys_;
     std::vector<SnapshotRequest> snapshots_;
     std::size_t next_snapshot_ = 0;
-    std::optional<uint64_t> max_us_;
-    bool stopped_at_limit_ = false;  // the run reached max_us_, a whole millisecond
+    RunLimit limit_;  // --max-ms, or the close button's moment; a whole millisecond
     std::string end_snapshot_;
     std::string trace_path_;
     bool vanilla_;

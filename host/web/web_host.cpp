@@ -85,21 +85,16 @@ class WebHost final : public PcHost {
         in_wait_until_ = until_us;
         if (save_wanted_) save_keys();
         // A replay stops where its file says, as a desktop run stops at --max-ms.
-        const uint64_t stop_us = stop_us_ && *stop_us_ < until_us ? *stop_us_ : until_us;
-        while (const std::optional<uint64_t> frame_us = pacer_.next_frame(stop_us)) {
-            // Even a frame that is due lets the page breathe.
-            emscripten_sleep(
-                static_cast<unsigned>(pacer_.sleep_until(*frame_us, real_us()) / 1000));
-            pacer_.reached(*frame_us);
-            take_input(*frame_us);
-            show();
-        }
-        if (stop_us_ && until_us >= *stop_us_) {
-            in_wait_until_.reset();
-            stopped_ = true;
-            pc.now_us = *stop_us_;
-            end_process(0);
-        }
+        stop_.wait(
+            until_us,
+            [this](uint64_t stop_us) {
+                pacer_.frames_until(stop_us, BrowserClock{}, [this](uint64_t frame_us) {
+                    take_input(frame_us);
+                    show();
+                    return true;
+                });
+            },
+            [this](uint64_t) { in_wait_until_.reset(); });
         in_wait_until_.reset();
         deliver(until_us);
     }
@@ -122,7 +117,7 @@ class WebHost final : public PcHost {
     // its keys are over, and go nowhere in a replay that stops. Until then the queue holds the
     // file's keys alone.
     void replay(KeyFile file) {
-        if (file.max_ms) stop_us_ = *file.max_ms * 1000;
+        if (file.max_ms) stop_ = RunLimit(*file.max_ms * 1000);
         queue_ = KeyQueue(std::move(file.keys));
         replaying_ = true;
     }
@@ -143,12 +138,18 @@ class WebHost final : public PcHost {
             return;
         }
         save_wanted_ = false;
-        const std::string text =
-            recording_ + (ended_ ? writer_.end(pc.now_us, stopped_) : writer_.end(end_us, true));
+        const std::string text = recording_ + (ended_ ? writer_.end(pc.now_us, stop_.stopped())
+                                                      : writer_.end(end_us, true));
         give_page(PageText::keys, text);
     }
 
   private:
+    // The browser's clock; even a frame that is due lets the page breathe.
+    struct BrowserClock {
+        int64_t now() const { return real_us(); }
+        void sleep(int64_t us) const { emscripten_sleep(static_cast<unsigned>(us / 1000)); }
+    };
+
     void take_input(uint64_t frame_us) {
         // A replay's keys are the only ones.
         if (!replaying_) {
@@ -164,7 +165,7 @@ class WebHost final : public PcHost {
 
     void deliver(uint64_t t) {
         queue_.deliver_until(t, [this](const TimedKey& key) { recording_ += writer_.add(key); });
-        if (replaying_ && !stop_us_ && queue_.empty()) {
+        if (replaying_ && !stop_.at_us() && queue_.empty()) {
             replaying_ = false;
             page_replay_over();
         }
@@ -188,13 +189,12 @@ class WebHost final : public PcHost {
     DisplayPicture shown_{};       // what the page was given last
     bool drawn_ = false;
     bool replaying_ = false;
-    std::optional<uint64_t> stop_us_;  // where the replay stops
-    std::string recording_;            // the key file of the keys given so far
+    RunLimit stop_;          // where the replay stops
+    std::string recording_;  // the key file of the keys given so far
     KeyFileWriter writer_;
     std::optional<uint64_t> in_wait_until_;  // the end of the wait the page is pacing
     bool save_wanted_ = false;
     bool ended_ = false;
-    bool stopped_ = false;  // the replay's end stopped the run, not the game
 };
 
 WebHost* host = nullptr;

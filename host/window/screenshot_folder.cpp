@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "files/files.h"
+#include "host/text/text.h"
 #include "host/window/window.h"
 
 namespace {

@@ -22,6 +22,13 @@ int64_t real_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
         .count();
 }
+// The real clock the window is paced by.
+struct SteadyClock {
+    int64_t now() const { return real_us(); }
+    void sleep(int64_t us) const {
+        if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+};
 // Room left on the desktop for the window's title bar when the window is sized to fit.
 constexpr int title_bar_room = 48;
 // How long a screenshot's name stays in the window's title (virtual time, paced to real).
@@ -83,22 +90,19 @@ class WindowHost final : public ScriptedHost {
 
   protected:
     void pace(uint64_t until_us) override {
-        // The machine runs ahead to the next display frame, then sleeps until that frame's
-        // real moment: one sleep, one look at the person's input and at most one picture per
-        // frame.
-        while (const std::optional<uint64_t> frame_us = pacer_.next_frame(until_us)) {
-            sleep_until_virtual(*frame_us);
-            pacer_.reached(*frame_us);
-            take_events(*frame_us);
-            if (ending_signal) return;
-            restore_title(*frame_us);
+        // One sleep, one look at the person's input and at most one picture per frame.
+        pacer_.frames_until(until_us, SteadyClock{}, [this](uint64_t frame_us) {
+            take_events(frame_us);
+            if (ending_signal) return false;
+            restore_title(frame_us);
             show_frame(false);
-        }
+            return true;
+        });
     }
 
     void wait_out(uint64_t t) override {
         pace(t);
-        sleep_until_virtual(t);
+        pacer_.sleep_until(t, SteadyClock{});
     }
 
     void close() override {
@@ -138,12 +142,6 @@ class WindowHost final : public ScriptedHost {
             !error.empty())
             std::fprintf(stderr, "manafall: the window is not remembered: %s\n", error.c_str());
         state_path_.clear();
-    }
-
-    // Sleeps until the real moment of virtual time t.
-    void sleep_until_virtual(uint64_t t) {
-        if (const int64_t us = pacer_.sleep_until(t, real_us()); us > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(us));
     }
 
     void show_frame(bool force) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/files.h"
+#include "host/text/text.h"
 #include "host/window/window.h"
 
 namespace {
