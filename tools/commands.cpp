@@ -1,10 +1,5 @@
 // pack, unpack and check on folders. Every input is read and converted in memory first, so a
 // fault anywhere leaves the output folder untouched.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -19,10 +14,6 @@ namespace {
 
 // No sheet or map of the game comes near this; a bigger source is some other file.
 constexpr std::size_t source_limit = 16 << 20;
-
-std::string reason() {
-    return std::strerror(errno);
-}
 
 // The first `limit` bytes of a regular file, and the whole file's size; Longer::refuse reads
 // nothing of a file that goes on beyond them. Anything else is refused before a byte is read.
@@ -92,100 +83,6 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
     to.insert(to.end(), from.begin(), from.end());
 }
 
-// ---- writing: all the outputs or none
-
-using Output = std::pair<std::string, std::string>;  // file name, bytes
-
-// A new file beside path holding bytes, with the permissions a new file gets, to be renamed
-// onto path; its name.
-std::string write_beside(const fs::path& path, const std::string& bytes) {
-    std::string temp;
-    std::FILE* file = open_beside(path.string(), "wb", temp);
-    if (!file) throw Fault(path.string() + ": cannot write (" + reason() + ")");
-    if (temp.empty()) {  // a device or a pipe took the name after the check: nothing for it
-        std::fclose(file);
-        const char* kind = not_a_file(path.string());
-        throw Fault(path.string() + ": " + (kind ? kind : "something else") + " is in the way");
-    }
-    int error = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        error = errno != 0 ? errno : EIO;
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error == 0) return temp;
-    ::unlink(temp.c_str());
-    throw Fault(path.string() + ": cannot write (" + std::strerror(error) + ")");
-}
-
-// Puts each temporary file in place: swapped with the file there, so that a failure part way
-// can swap the earlier ones back; a name that held nothing is simply taken. Afterwards the
-// temporaries hold what was there before.
-struct Placing {
-    fs::path path;
-    std::string temporary;
-    enum class Undo { nothing, swap_back, remove } undo = Undo::nothing;
-};
-
-bool rename_with(const Placing& p, unsigned flags) {
-    return ::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.path.c_str(), flags) == 0;
-}
-
-bool place(Placing& p) {
-    if (rename_with(p, RENAME_EXCHANGE)) {
-        p.undo = Placing::Undo::swap_back;
-        return true;
-    }
-    if (errno == ENOENT) {  // nothing there yet
-        if (rename_with(p, RENAME_NOREPLACE)) {
-            p.undo = Placing::Undo::remove;
-            return true;
-        }
-    }
-    if (errno != EINVAL) return false;
-    // A file system that cannot swap files: the plain rename, which cannot be taken back.
-    return rename_with(p, 0);
-}
-
-void take_back(const Placing& p) {
-    if (p.undo == Placing::Undo::swap_back)
-        rename_with(p, RENAME_EXCHANGE);
-    else if (p.undo == Placing::Undo::remove)
-        ::unlink(p.path.c_str());
-}
-
-void write_all(const fs::path& out, const std::vector<Output>& files) {
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error) throw Fault(out.string() + ": cannot make the folder (" + error.message() + ")");
-    // Something other than a file in the way stops everything before a byte is written.
-    for (const auto& [name, bytes] : files) {
-        const fs::path path = out / name;
-        if (const char* kind = not_a_file(path.string()))
-            throw Fault(path.string() + ": " + kind + " is in the way; nothing written");
-    }
-    std::vector<Placing> placings;
-    auto discard = [&] {
-        for (Placing& p : placings)
-            ::unlink(p.temporary.c_str());
-    };
-    try {
-        for (const auto& [name, bytes] : files)
-            placings.push_back({out / name, write_beside(out / name, bytes)});
-    } catch (const Fault& fault) {
-        discard();
-        throw Fault(std::string(fault.what()) + "; nothing written");
-    }
-    for (std::size_t i = 0; i < placings.size(); ++i) {
-        if (place(placings[i])) continue;
-        const std::string why = reason();
-        for (std::size_t j = i; j-- > 0;)
-            take_back(placings[j]);
-        discard();
-        throw Fault(placings[i].path.string() + ": cannot write (" + why + "); nothing written");
-    }
-    discard();
-}
-
 }  // namespace
 
 const char* data_name(Item item) {
@@ -224,12 +121,14 @@ void pack(const fs::path& sources, const fs::path& out) {
     require_name(sources, "the sources");
     require_name(out, "the data files");
     std::vector<Output> files;
+    std::vector<fs::path> inputs;
     for (Item item : all_items) {
         const fs::path path = sources / source_name(item);
         const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(path));
-        files.emplace_back(data_name(item), as_text(bytes));
+        files.push_back({data_name(item), as_text(bytes)});
+        inputs.push_back(path);
     }
-    write_all(out, files);
+    write_outputs(out, files, inputs);
 }
 
 std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
@@ -237,14 +136,17 @@ std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
     require_name(out, "the sources");
     std::vector<std::string> notes;
     std::vector<Output> files;
+    std::vector<fs::path> inputs;
     for (Item item : all_items) {
-        const std::vector<uint8_t> bytes = read_data(item, dir / data_name(item), notes);
+        const fs::path path = dir / data_name(item);
+        const std::vector<uint8_t> bytes = read_data(item, path, notes);
         const std::string source = item == Item::maps
                                        ? encode_tiled_map(bytes)
                                        : as_text(encode_sheet(bytes, sheet_palette(item)));
-        files.emplace_back(source_name(item), source);
+        files.push_back({source_name(item), source});
+        inputs.push_back(path);
     }
-    write_all(out, files);
+    write_outputs(out, files, inputs);
     return notes;
 }
 

@@ -125,4 +125,16 @@ struct CheckReport {
 };
 CheckReport check(const std::filesystem::path& dir);
 
+// One file a command writes: its name in the output folder, and its bytes.
+struct Output {
+    std::string name;
+    std::string bytes;
+};
+// Writes the files into the folder out (made if missing), all of them or none, as the game
+// writes its outputs: through a link to what it leads to, with the mode of the file replaced.
+// Refused before a byte is written: something other than a file in the way, and two of the
+// files, or one of them and one of the inputs, that are the same file.
+void write_outputs(const std::filesystem::path& out, const std::vector<Output>& files,
+                   const std::vector<std::filesystem::path>& inputs);
+
 }  // namespace data
