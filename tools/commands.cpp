@@ -33,38 +33,38 @@ std::string as_text(const std::vector<uint8_t>& bytes) {
 }
 
 // "40000 (100 records of 400 bytes)": what the game reads of a data file.
-std::string reads(Item item) {
-    return std::to_string(data_bytes(item)) +
-           (item == Item::maps ? " (one map of 64x64 cells)" : " (100 records of 400 bytes)");
+std::string reads(const Item& item) {
+    return std::to_string(item.data_bytes) + " (" + item.layout + ")";
 }
 
 // What the game reads of a data file: its first records. A longer file is read as the game
 // reads it, and notes says how much of it is ignored.
-std::vector<uint8_t> read_data(Item item, const fs::path& path, std::vector<std::string>& notes) {
-    FileRead start = read_start(path, data_bytes(item), Longer::read_the_start);
-    if (start.bytes.size() < data_bytes(item))
+std::vector<uint8_t> read_data(const Item& item, const fs::path& path,
+                               std::vector<std::string>& notes) {
+    FileRead start = read_start(path, item.data_bytes, Longer::read_the_start);
+    if (start.bytes.size() < item.data_bytes)
         throw Fault(path.string() + ": too short, " + std::to_string(start.bytes.size()) +
                     " bytes; the game reads " + reads(item));
-    if (start.size > data_bytes(item))
+    if (start.size > item.data_bytes)
         notes.push_back(path.string() + ": " + std::to_string(start.size) +
                         " bytes; the game reads the first " + reads(item) +
-                        " and ignores the other " + std::to_string(start.size - data_bytes(item)));
+                        " and ignores the other " + std::to_string(start.size - item.data_bytes));
     return std::move(start.bytes);
 }
 
-std::string read_source_text(const fs::path& path) {
+std::string read_source_text(const Item& item, const fs::path& path) {
     const FileRead start = read_start(path, source_limit, Longer::refuse);
     if (start.size > source_limit)
         throw Fault(path.string() + ": " + std::to_string(start.size) +
-                    " bytes, far more than any " + (path.extension() == ".png" ? "sheet" : "map") +
+                    " bytes, far more than any " + (item.form == Form::sheet ? "sheet" : "map") +
                     " of the game; not a source of its data");
     return as_text(start.bytes);
 }
 
 // A source file as the bytes of its data file. A sheet must be in the game's palette: its
 // pixels are palette indices, and any other palette would show them in other colours.
-std::vector<uint8_t> read_source(Item item, const fs::path& path, const std::string& text) {
-    if (item == Item::maps) return decode_tiled_map(text, path.string());
+std::vector<uint8_t> read_source(const Item& item, const fs::path& path, const std::string& text) {
+    if (item.form == Form::map) return decode_tiled_map(text, path.string());
     Sheet sheet = decode_sheet(std::vector<uint8_t>(text.begin(), text.end()), path.string());
     const std::vector<std::string> palette =
         check_sheet_palette(item, sheet.palette, path.string());
@@ -85,47 +85,15 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 
 }  // namespace
 
-const char* data_name(Item item) {
-    switch (item) {
-        case Item::menu:
-            return "menu.dat";
-        case Item::tile:
-            return "tile.dat";
-        case Item::maps:
-            break;
-    }
-    return "maps.dat";
-}
-
-const char* source_name(Item item) {
-    switch (item) {
-        case Item::menu:
-            return "menu.png";
-        case Item::tile:
-            return "tile.png";
-        case Item::maps:
-            break;
-    }
-    return "maps.json";
-}
-
-std::size_t data_bytes(Item item) {
-    return item == Item::maps ? map_file_bytes : tile_file_bytes;
-}
-
-const Palette& sheet_palette(Item item) {
-    return item == Item::menu ? title_palette() : explorer_palette();
-}
-
 void pack(const fs::path& sources, const fs::path& out) {
     require_name(sources, "the sources");
     require_name(out, "the data files");
     std::vector<Output> files;
     std::vector<fs::path> inputs;
-    for (Item item : all_items) {
-        const fs::path path = sources / source_name(item);
-        const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(path));
-        files.push_back({data_name(item), as_text(bytes)});
+    for (const Item& item : items) {
+        const fs::path path = sources / item.source_name;
+        const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(item, path));
+        files.push_back({item.data_name, as_text(bytes)});
         inputs.push_back(path);
     }
     write_outputs(out, files, inputs);
@@ -137,13 +105,13 @@ std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
     std::vector<std::string> notes;
     std::vector<Output> files;
     std::vector<fs::path> inputs;
-    for (Item item : all_items) {
-        const fs::path path = dir / data_name(item);
+    for (const Item& item : items) {
+        const fs::path path = dir / item.data_name;
         const std::vector<uint8_t> bytes = read_data(item, path, notes);
-        const std::string source = item == Item::maps
+        const std::string source = item.form == Form::map
                                        ? encode_tiled_map(bytes)
-                                       : as_text(encode_sheet(bytes, sheet_palette(item)));
-        files.push_back({source_name(item), source});
+                                       : as_text(encode_sheet(bytes, item.palette()));
+        files.push_back({item.source_name, source});
         inputs.push_back(path);
     }
     write_outputs(out, files, inputs);
@@ -155,9 +123,9 @@ CheckReport check(const fs::path& dir) {
     require_name(dir, "the sources or data files");
     CheckReport report;
     if (!fs::is_directory(dir)) throw Fault(dir.string() + ": not a folder");
-    for (Item item : all_items)
+    for (const Item& item : items)
         for (const bool source : {true, false}) {
-            const fs::path path = dir / (source ? source_name(item) : data_name(item));
+            const fs::path path = dir / (source ? item.source_name : item.data_name);
             std::error_code error;
             if (fs::symlink_status(path, error).type() == fs::file_type::not_found) continue;
             const std::string name = path.string();
@@ -165,15 +133,15 @@ CheckReport check(const fs::path& dir) {
             try {
                 if (!source) {
                     append(report.faults,
-                           item == Item::maps
+                           item.form == Form::map
                                ? check_map(read_data(item, path, report.notes), name)
                                : check_records(item, read_data(item, path, report.notes), name,
                                                false));
                     continue;
                 }
-                const std::string text = read_source_text(path);
+                const std::string text = read_source_text(item, path);
                 append(report.faults,
-                       item == Item::maps
+                       item.form == Form::map
                            ? check_tiled_map(text, name, report.notes)
                            : check_records(item, read_source(item, path, text), name, true));
             } catch (const Fault& fault) {
@@ -183,10 +151,14 @@ CheckReport check(const fs::path& dir) {
                 report.faults.push_back(name + ": " + e.what());
             }
         }
-    if (report.checked.empty())
-        throw Fault(dir.string() +
-                    ": no game data here (menu.png, tile.png, maps.json, or menu.dat, tile.dat, "
-                    "maps.dat)");
+    if (report.checked.empty()) {
+        std::string sources, data_files;
+        for (const Item& item : items) {
+            sources += std::string(item.source_name) + ", ";
+            data_files += (data_files.empty() ? "" : ", ") + std::string(item.data_name);
+        }
+        throw Fault(dir.string() + ": no game data here (" + sources + "or " + data_files + ")");
+    }
     return report;
 }
 
