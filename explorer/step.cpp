@@ -18,6 +18,24 @@ bool stopped() {
     return !view_origin_on_map() || player_cell_blocked();
 }
 
+constexpr int16_t last_offset = 19;  // the offsets lie in 0..19 between sub-steps
+
+// Where the picture slid past the edge of a cell on one axis, the view origin moves one cell
+// (step -1 for an offset past 19, +1 for one below 0) and the offset wraps to the new cell's far
+// edge, 0 or 19 whatever the overshoot. A cell the player may not enter puts the origin back and
+// leaves the offset on the edge it was passing.
+void wrap_or_stop(int16_t& origin, int16_t& offset, int16_t step) {
+    const bool past_edge = step < 0 ? offset > last_offset : offset < 0;
+    if (!past_edge) return;
+    const int16_t lands = step < 0 ? 0 : last_offset;
+    origin = static_cast<int16_t>(origin + step);
+    offset = lands;
+    if (stopped()) {
+        origin = static_cast<int16_t>(origin - step);
+        offset = static_cast<int16_t>(last_offset - lands);
+    }
+}
+
 }  // namespace
 
 int16_t player_cell_blocked() {
@@ -29,40 +47,11 @@ int16_t player_cell_blocked() {
 }
 
 void explorer_step() {
-    // A wrap whatever the overshoot lands on 19 or 0; a stop puts the view back and leaves the
-    // offset at the cell's edge.
-    if (scroll_x > 19) {
-        --view_x;
-        scroll_x = 0;
-        if (stopped()) {
-            ++view_x;
-            scroll_x = 19;
-        }
-    }
-    if (scroll_y > 19) {
-        --view_y;
-        scroll_y = 0;
-        if (stopped()) {
-            ++view_y;
-            scroll_y = 19;
-        }
-    }
-    if (scroll_x < 0) {
-        ++view_x;
-        scroll_x = 19;
-        if (stopped()) {
-            --view_x;
-            scroll_x = 0;
-        }
-    }
-    if (scroll_y < 0) {
-        ++view_y;
-        scroll_y = 19;
-        if (stopped()) {
-            --view_y;
-            scroll_y = 0;
-        }
-    }
+    // Left, Up: the picture slid past offset 19. Right, Down: past offset 0.
+    wrap_or_stop(view_x, scroll_x, -1);
+    wrap_or_stop(view_y, scroll_y, -1);
+    wrap_or_stop(view_x, scroll_x, 1);
+    wrap_or_stop(view_y, scroll_y, 1);
     draw_map_view(view_x, view_y, scroll_x, scroll_y);
     draw_player_back(0);
     for (int16_t k = 0; k <= 17; ++k)  // the black band around the view window

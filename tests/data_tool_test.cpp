@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -139,14 +140,46 @@ void expect_one_short_line(const std::string& message) {
     EXPECT_LT(message.size(), 400u) << message;
 }
 
-// Every entry of a folder with its bytes ("<folder>" for a folder), to see that nothing in it
-// changed.
+// Every entry of a folder with its bytes ("<folder>" for a folder, "<link to ...>" for a link),
+// to see that nothing in it changed.
 std::map<std::string, std::string> contents_of(const std::string& dir) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(dir))
         contents[entry.path().filename().string()] =
-            entry.is_directory() ? "<folder>" : read_text(entry.path().string());
+            entry.is_symlink()     ? "<link to " + fs::read_symlink(entry.path()).string() + ">"
+            : entry.is_directory() ? "<folder>"
+                                   : read_text(entry.path().string());
     return contents;
+}
+
+mode_t permissions_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Every "{dir}" in text as dir.
+std::string in_folder(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;)
+        text.replace(at, 5, dir);
+    return text;
+}
+
+// The sources and the data files a command reads, in the folder dir: a copy of the shipped
+// sources for pack, the fixture's data files for unpack.
+void write_inputs(const std::string& command, const std::string& dir) {
+    fs::create_directories(dir);
+    if (command == "pack")
+        for (const char* name : {"menu.png", "tile.png", "maps.json"})
+            fs::copy_file(fs::path(MANAFALL_ASSETS) / name, fs::path(dir) / name);
+    else
+        write_fixture(dir);
+}
+
+// The names a command writes.
+std::vector<std::string> outputs_of(const std::string& command) {
+    if (command == "pack") return {"menu.dat", "tile.dat", "maps.dat"};
+    return {"menu.png", "tile.png", "maps.json"};
 }
 
 // A PNG chunk: length, type, data and the CRC of type and data.
@@ -801,48 +834,212 @@ TEST(DataTool, OnlyPlainFilesAreRead) {
     }
 }
 
-TEST(DataTool, PackWritesAllThreeFilesOrNone) {
-    // Earlier files in OUT, and one of the three that cannot be written: the folder is left
-    // exactly as it was, with no temporary files.
+TEST(DataTool, OutputsGoWhereTheirLinksLeadWithTheModeOfTheFileThere) {
+    // As the game's outputs: a link stays a link and what it leads to gets the new bytes, a
+    // file keeps its mode, a new file has a new file's (here 0640).
     struct Case {
         const char* what;
-        std::function<void(const std::string&)> prepare;  // on OUT
-        std::string shell;                                // before the tool, in its shell
-        std::string fault;
+        const char* command;
+        const char* name;
+        // Links made, from and to, in the case's folder ({dir} for an absolute path to it).
+        std::vector<std::pair<std::string, std::string>> links;
+        const char* lands;  // where the bytes go
+        mode_t mode;        // of the file there before, or 0 for none
     };
     const Case cases[] = {
-        {"a folder in the way",
-         [](const std::string& out) {
-             fs::remove(out + "/maps.dat");
-             fs::create_directory(out + "/maps.dat");
-         },
-         "", "maps.dat: a folder is in the way; nothing written"},
-        // Writes beyond the size limit fail as on a full disk.
-        {"no room for a file", [](const std::string&) {}, "trap '' XFSZ; ulimit -f 20; ",
-         "menu.dat: cannot write (File too large); nothing written"},
-        // The last file cannot replace the old one, after the first two did.
-        {"a file that cannot be replaced",
-         [](const std::string& out) {
-             if (std::system(("chattr +i '" + out + "/maps.dat' 2>/dev/null").c_str()) != 0)
-                 fs::remove(out + "/maps.dat");  // no such attribute here: the case is skipped
-         },
-         "", "maps.dat: cannot write (Operation not permitted); nothing written"},
+        {"a link to a file in another folder",
+         "pack",
+         "maps.dat",
+         {{"out/maps.dat", "../elsewhere/maps.dat"}},
+         "elsewhere/maps.dat",
+         0604},
+        {"a link by way of another link",
+         "pack",
+         "tile.dat",
+         {{"elsewhere/by-way-of", "tile.dat"}, {"out/tile.dat", "{dir}/elsewhere/by-way-of"}},
+         "elsewhere/tile.dat",
+         0660},
+        {"a link to a file not made yet",
+         "pack",
+         "menu.dat",
+         {{"out/menu.dat", "../elsewhere/menu.dat"}},
+         "elsewhere/menu.dat",
+         0},
+        {"a file only its owner reads", "pack", "menu.dat", {}, "out/menu.dat", 0600},
+        {"an unpacked source through a link",
+         "unpack",
+         "maps.json",
+         {{"out/maps.json", "../elsewhere/maps.json"}},
+         "elsewhere/maps.json",
+         0664},
+        {"an unpacked sheet that others may not read",
+         "unpack",
+         "tile.png",
+         {},
+         "out/tile.png",
+         0620},
     };
+    // What each command writes into a plain new folder.
+    std::map<std::string, std::string> plain;
+    for (const std::string command : {"pack", "unpack"}) {
+        const std::string dir = test_dir("data_links_plain_" + command);
+        write_inputs(command, dir + "/in");
+        ASSERT_EQ(run_tool(command + " '" + dir + "/in' '" + dir + "/out'").status, 0);
+        for (const std::string& name : outputs_of(command))
+            plain[name] = read_text(dir + "/out/" + name);
+    }
     for (const Case& c : cases) {
-        const std::string out = test_dir("data_all_or_none");
-        for (const char* name : {"menu.dat", "tile.dat", "maps.dat"})
-            write_text(out + "/" + name, std::string("earlier ") + name);
-        c.prepare(out);
-        if (!fs::exists(out + "/maps.dat")) {
+        const std::string dir = test_dir("data_links");
+        write_inputs(c.command, dir + "/in");
+        fs::create_directories(dir + "/out");
+        fs::create_directories(dir + "/elsewhere");
+        if (c.mode != 0) {
+            write_text(dir + "/" + c.lands, "earlier");
+            fs::permissions(dir + "/" + c.lands, static_cast<fs::perms>(c.mode));
+        }
+        for (const auto& [from, to] : c.links)
+            fs::create_symlink(in_folder(to, dir), dir + "/" + from);
+        const fs::path given = dir + "/out/" + c.name;
+        std::error_code no_link;
+        const fs::path target = fs::read_symlink(given, no_link);
+        const RunResult run =
+            run_command("umask 027 && '" MANAFALL_DATA_TOOL "' " + std::string(c.command) + " '" +
+                        dir + "/in' '" + dir + "/out'");
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+        std::error_code still_no_link;
+        EXPECT_EQ(fs::read_symlink(given, still_no_link), target) << c.what;
+        EXPECT_EQ(still_no_link, no_link) << c.what;
+        EXPECT_EQ(read_text(dir + "/" + c.lands), plain[c.name]) << c.what;
+        EXPECT_EQ(permissions_of(dir + "/" + c.lands), c.mode != 0 ? c.mode : 0640) << c.what;
+        std::vector<std::string> names = outputs_of(c.command);
+        for (const std::string& name : names) {
+            EXPECT_EQ(read_text(dir + "/out/" + name), plain[name]) << c.what << ": " << name;
+            if (name != c.name) {
+                EXPECT_EQ(permissions_of(dir + "/out/" + name), 0640u) << c.what << ": " << name;
+            }
+        }
+        // No temporary file is left, nor a file where none was asked for.
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(files_in(dir + "/out"), names) << c.what;
+        std::vector<std::string> elsewhere = files_in(dir + "/elsewhere");
+        std::erase(elsewhere, "by-way-of");
+        const fs::path lands = c.lands;
+        EXPECT_EQ(elsewhere, lands.parent_path() == "elsewhere"
+                                 ? std::vector<std::string>{lands.filename().string()}
+                                 : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+TEST(DataTool, PackAndUnpackWriteAllThreeFilesOrNone) {
+    // Earlier files in OUT, and one of the three that cannot be written: every folder is left
+    // exactly as it was, with no temporary files. The faults name the folder of the case as
+    // {dir}; OUT is {dir}/out, the inputs are in {dir}/in.
+    struct Case {
+        const char* what;
+        const char* command;
+        // On the case's folder; false where the system here cannot set the case up.
+        std::function<bool(const std::string&)> prepare;
+        std::string shell;  // before the tool, in its shell
+        std::string fault;
+    };
+    auto immutable = [](const std::string& path) {
+        return std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+    };
+    // OUT's file `name` replaced by a link to target ({dir} for the case's folder).
+    auto link_instead = [](const std::string& name, const std::string& target) {
+        return [=](const std::string& dir) {
+            fs::remove(dir + "/out/" + name);
+            fs::create_symlink(in_folder(target, dir), dir + "/out/" + name);
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"a folder in the way", "pack",
+         [](const std::string& dir) {
+             fs::remove(dir + "/out/maps.dat");
+             fs::create_directory(dir + "/out/maps.dat");
+             return true;
+         },
+         "", "{dir}/out/maps.dat: a folder is in the way; nothing written"},
+        // Writes beyond the size limit fail as on a full disk.
+        {"no room for a file", "pack", [](const std::string&) { return true; },
+         "trap '' XFSZ; ulimit -f 20; ",
+         "{dir}/out/menu.dat: cannot write (File too large); nothing written"},
+        // The signal of the size limit, which ends a program, ends no write part way.
+        {"no room, and the size limit's signal", "pack", [](const std::string&) { return true; },
+         "ulimit -f 20; ", "{dir}/out/menu.dat: cannot write (File too large); nothing written"},
+        // The first two files are in place when the last one fails: they are put back. The
+        // unpacked sheets of the fixture fit in 4 blocks of 512 bytes, its map does not.
+        {"no room for the last file", "unpack", [](const std::string&) { return true; },
+         "trap '' XFSZ; ulimit -f 4; ",
+         "{dir}/out/maps.json: cannot write (File too large); nothing written"},
+        // The last file cannot replace the old one, after the first two did.
+        {"a file that cannot be replaced", "pack",
+         [&](const std::string& dir) { return immutable(dir + "/out/maps.dat"); }, "",
+         "{dir}/out/maps.dat: cannot write (Operation not permitted); nothing written"},
+        {"a link to a file that cannot be replaced", "pack",
+         [&](const std::string& dir) {
+             write_text(dir + "/elsewhere/maps.dat", "earlier, elsewhere");
+             link_instead("maps.dat", "../elsewhere/maps.dat")(dir);
+             return immutable(dir + "/elsewhere/maps.dat");
+         },
+         "", "{dir}/out/maps.dat: cannot write (Operation not permitted); nothing written"},
+        // The new file is made beside the one a link leads to, not beside the link.
+        {"a link into a folder that takes no new file", "unpack",
+         [&](const std::string& dir) {
+             write_text(dir + "/elsewhere/tile.png", "earlier, elsewhere");
+             link_instead("tile.png", "{dir}/elsewhere/tile.png")(dir);
+             return immutable(dir + "/elsewhere");
+         },
+         "", "{dir}/out/tile.png: cannot write (Operation not permitted); nothing written"},
+        {"a link that leads round to itself", "pack", link_instead("maps.dat", "maps.dat"), "",
+         "{dir}/out/maps.dat: cannot write (Too many levels of symbolic links); nothing written"},
+        {"a link into a folder that is not there", "pack",
+         link_instead("tile.dat", "../missing/tile.dat"), "",
+         "{dir}/out/tile.dat: cannot write (No such file or directory); nothing written"},
+        // Through links, one file would get two files' bytes, or a source the data made of it.
+        {"two names for one file", "pack", link_instead("tile.dat", "maps.dat"), "",
+         "{dir}/out/maps.dat: the same file as {dir}/out/tile.dat; nothing written"},
+        {"a data file that is its own source", "pack", link_instead("tile.dat", "../in/tile.png"),
+         "", "{dir}/out/tile.dat: the same file as {dir}/in/tile.png; nothing written"},
+        {"a source that is its own data file", "unpack",
+         link_instead("menu.png", "{dir}/in/menu.dat"), "",
+         "{dir}/out/menu.png: the same file as {dir}/in/menu.dat; nothing written"},
+    };
+    {
+        // The premise of the limit between the sheets and the map.
+        const std::string dir = test_dir("data_all_or_none_sizes");
+        write_inputs("unpack", dir + "/in");
+        ASSERT_EQ(run_tool("unpack '" + dir + "/in' '" + dir + "/out'").status, 0);
+        EXPECT_LE(fs::file_size(dir + "/out/menu.png"), 4 * 512u);
+        EXPECT_LE(fs::file_size(dir + "/out/tile.png"), 4 * 512u);
+        EXPECT_GT(fs::file_size(dir + "/out/maps.json"), 4 * 512u);
+    }
+    for (const Case& c : cases) {
+        const std::string dir = test_dir("data_all_or_none");
+        const std::string out = dir + "/out", elsewhere = dir + "/elsewhere";
+        write_inputs(c.command, dir + "/in");
+        fs::create_directories(out);
+        fs::create_directories(elsewhere);
+        for (const std::string& name : outputs_of(c.command))
+            write_text(out + "/" + name, "earlier " + name);
+        const bool here = c.prepare(dir);
+        const auto before_in = contents_of(dir + "/in"), before_out = contents_of(out),
+                   before_elsewhere = contents_of(elsewhere);
+        const RunResult run = here ? run_command("(" + c.shell + "'" MANAFALL_DATA_TOOL "' " +
+                                                 c.command + " '" + dir + "/in' '" + out + "')")
+                                   : RunResult{};
+        for (const std::string& path : {out + "/maps.dat", elsewhere + "/maps.dat", elsewhere})
+            std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+        if (!here) {
             std::printf("skipped: %s (chattr +i is not allowed here)\n", c.what);
             continue;
         }
-        const auto before = contents_of(out);
-        const RunResult pack = run_command(
-            "(" + c.shell + "'" MANAFALL_DATA_TOOL "' pack '" MANAFALL_ASSETS "' '" + out + "')");
-        std::system(("chattr -i '" + out + "/maps.dat' 2>/dev/null").c_str());
-        EXPECT_EQ(pack.status, 1) << c.what;
-        EXPECT_EQ(pack.output, "manafall-data: " + out + "/" + c.fault + "\n") << c.what;
-        EXPECT_EQ(contents_of(out), before) << c.what;
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.output, "manafall-data: " + in_folder(c.fault, dir) + "\n") << c.what;
+        EXPECT_EQ(contents_of(out), before_out) << c.what;
+        EXPECT_EQ(contents_of(elsewhere), before_elsewhere) << c.what;
+        EXPECT_EQ(contents_of(dir + "/in"), before_in) << c.what;
     }
 }

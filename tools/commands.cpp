@@ -1,10 +1,5 @@
 // pack, unpack and check on folders. Every input is read and converted in memory first, so a
 // fault anywhere leaves the output folder untouched.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -19,10 +14,6 @@ namespace {
 
 // No sheet or map of the game comes near this; a bigger source is some other file.
 constexpr std::size_t source_limit = 16 << 20;
-
-std::string reason() {
-    return std::strerror(errno);
-}
 
 // The first `limit` bytes of a regular file, and the whole file's size; Longer::refuse reads
 // nothing of a file that goes on beyond them. Anything else is refused before a byte is read.
@@ -42,38 +33,38 @@ std::string as_text(const std::vector<uint8_t>& bytes) {
 }
 
 // "40000 (100 records of 400 bytes)": what the game reads of a data file.
-std::string reads(Item item) {
-    return std::to_string(data_bytes(item)) +
-           (item == Item::maps ? " (one map of 64x64 cells)" : " (100 records of 400 bytes)");
+std::string reads(const Item& item) {
+    return std::to_string(item.data_bytes) + " (" + item.layout + ")";
 }
 
 // What the game reads of a data file: its first records. A longer file is read as the game
 // reads it, and notes says how much of it is ignored.
-std::vector<uint8_t> read_data(Item item, const fs::path& path, std::vector<std::string>& notes) {
-    FileRead start = read_start(path, data_bytes(item), Longer::read_the_start);
-    if (start.bytes.size() < data_bytes(item))
+std::vector<uint8_t> read_data(const Item& item, const fs::path& path,
+                               std::vector<std::string>& notes) {
+    FileRead start = read_start(path, item.data_bytes, Longer::read_the_start);
+    if (start.bytes.size() < item.data_bytes)
         throw Fault(path.string() + ": too short, " + std::to_string(start.bytes.size()) +
                     " bytes; the game reads " + reads(item));
-    if (start.size > data_bytes(item))
+    if (start.size > item.data_bytes)
         notes.push_back(path.string() + ": " + std::to_string(start.size) +
                         " bytes; the game reads the first " + reads(item) +
-                        " and ignores the other " + std::to_string(start.size - data_bytes(item)));
+                        " and ignores the other " + std::to_string(start.size - item.data_bytes));
     return std::move(start.bytes);
 }
 
-std::string read_source_text(const fs::path& path) {
+std::string read_source_text(const Item& item, const fs::path& path) {
     const FileRead start = read_start(path, source_limit, Longer::refuse);
     if (start.size > source_limit)
         throw Fault(path.string() + ": " + std::to_string(start.size) +
-                    " bytes, far more than any " + (path.extension() == ".png" ? "sheet" : "map") +
+                    " bytes, far more than any " + (item.form == Form::sheet ? "sheet" : "map") +
                     " of the game; not a source of its data");
     return as_text(start.bytes);
 }
 
 // A source file as the bytes of its data file. A sheet must be in the game's palette: its
 // pixels are palette indices, and any other palette would show them in other colours.
-std::vector<uint8_t> read_source(Item item, const fs::path& path, const std::string& text) {
-    if (item == Item::maps) return decode_tiled_map(text, path.string());
+std::vector<uint8_t> read_source(const Item& item, const fs::path& path, const std::string& text) {
+    if (item.form == Form::map) return decode_tiled_map(text, path.string());
     Sheet sheet = decode_sheet(std::vector<uint8_t>(text.begin(), text.end()), path.string());
     const std::vector<std::string> palette =
         check_sheet_palette(item, sheet.palette, path.string());
@@ -92,144 +83,20 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
     to.insert(to.end(), from.begin(), from.end());
 }
 
-// ---- writing: all the outputs or none
-
-using Output = std::pair<std::string, std::string>;  // file name, bytes
-
-// A new file beside path holding bytes, with the permissions a new file gets, to be renamed
-// onto path; its name.
-std::string write_beside(const fs::path& path, const std::string& bytes) {
-    std::string temp;
-    std::FILE* file = open_beside(path.string(), "wb", temp);
-    if (!file) throw Fault(path.string() + ": cannot write (" + reason() + ")");
-    if (temp.empty()) {  // a device or a pipe took the name after the check: nothing for it
-        std::fclose(file);
-        const char* kind = not_a_file(path.string());
-        throw Fault(path.string() + ": " + (kind ? kind : "something else") + " is in the way");
-    }
-    int error = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        error = errno != 0 ? errno : EIO;
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error == 0) return temp;
-    ::unlink(temp.c_str());
-    throw Fault(path.string() + ": cannot write (" + std::strerror(error) + ")");
-}
-
-// Puts each temporary file in place: swapped with the file there, so that a failure part way
-// can swap the earlier ones back; a name that held nothing is simply taken. Afterwards the
-// temporaries hold what was there before.
-struct Placing {
-    fs::path path;
-    std::string temporary;
-    enum class Undo { nothing, swap_back, remove } undo = Undo::nothing;
-};
-
-bool rename_with(const Placing& p, unsigned flags) {
-    return ::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.path.c_str(), flags) == 0;
-}
-
-bool place(Placing& p) {
-    if (rename_with(p, RENAME_EXCHANGE)) {
-        p.undo = Placing::Undo::swap_back;
-        return true;
-    }
-    if (errno == ENOENT) {  // nothing there yet
-        if (rename_with(p, RENAME_NOREPLACE)) {
-            p.undo = Placing::Undo::remove;
-            return true;
-        }
-    }
-    if (errno != EINVAL) return false;
-    // A file system that cannot swap files: the plain rename, which cannot be taken back.
-    return rename_with(p, 0);
-}
-
-void take_back(const Placing& p) {
-    if (p.undo == Placing::Undo::swap_back)
-        rename_with(p, RENAME_EXCHANGE);
-    else if (p.undo == Placing::Undo::remove)
-        ::unlink(p.path.c_str());
-}
-
-void write_all(const fs::path& out, const std::vector<Output>& files) {
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error) throw Fault(out.string() + ": cannot make the folder (" + error.message() + ")");
-    // Something other than a file in the way stops everything before a byte is written.
-    for (const auto& [name, bytes] : files) {
-        const fs::path path = out / name;
-        if (const char* kind = not_a_file(path.string()))
-            throw Fault(path.string() + ": " + kind + " is in the way; nothing written");
-    }
-    std::vector<Placing> placings;
-    auto discard = [&] {
-        for (Placing& p : placings)
-            ::unlink(p.temporary.c_str());
-    };
-    try {
-        for (const auto& [name, bytes] : files)
-            placings.push_back({out / name, write_beside(out / name, bytes)});
-    } catch (const Fault& fault) {
-        discard();
-        throw Fault(std::string(fault.what()) + "; nothing written");
-    }
-    for (std::size_t i = 0; i < placings.size(); ++i) {
-        if (place(placings[i])) continue;
-        const std::string why = reason();
-        for (std::size_t j = i; j-- > 0;)
-            take_back(placings[j]);
-        discard();
-        throw Fault(placings[i].path.string() + ": cannot write (" + why + "); nothing written");
-    }
-    discard();
-}
-
 }  // namespace
-
-const char* data_name(Item item) {
-    switch (item) {
-        case Item::menu:
-            return "menu.dat";
-        case Item::tile:
-            return "tile.dat";
-        case Item::maps:
-            break;
-    }
-    return "maps.dat";
-}
-
-const char* source_name(Item item) {
-    switch (item) {
-        case Item::menu:
-            return "menu.png";
-        case Item::tile:
-            return "tile.png";
-        case Item::maps:
-            break;
-    }
-    return "maps.json";
-}
-
-std::size_t data_bytes(Item item) {
-    return item == Item::maps ? map_file_bytes : tile_file_bytes;
-}
-
-const Palette& sheet_palette(Item item) {
-    return item == Item::menu ? title_palette() : explorer_palette();
-}
 
 void pack(const fs::path& sources, const fs::path& out) {
     require_name(sources, "the sources");
     require_name(out, "the data files");
     std::vector<Output> files;
-    for (Item item : all_items) {
-        const fs::path path = sources / source_name(item);
-        const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(path));
-        files.emplace_back(data_name(item), as_text(bytes));
+    std::vector<fs::path> inputs;
+    for (const Item& item : items) {
+        const fs::path path = sources / item.source_name;
+        const std::vector<uint8_t> bytes = read_source(item, path, read_source_text(item, path));
+        files.push_back({item.data_name, as_text(bytes)});
+        inputs.push_back(path);
     }
-    write_all(out, files);
+    write_outputs(out, files, inputs);
 }
 
 std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
@@ -237,14 +104,17 @@ std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
     require_name(out, "the sources");
     std::vector<std::string> notes;
     std::vector<Output> files;
-    for (Item item : all_items) {
-        const std::vector<uint8_t> bytes = read_data(item, dir / data_name(item), notes);
-        const std::string source = item == Item::maps
+    std::vector<fs::path> inputs;
+    for (const Item& item : items) {
+        const fs::path path = dir / item.data_name;
+        const std::vector<uint8_t> bytes = read_data(item, path, notes);
+        const std::string source = item.form == Form::map
                                        ? encode_tiled_map(bytes)
-                                       : as_text(encode_sheet(bytes, sheet_palette(item)));
-        files.emplace_back(source_name(item), source);
+                                       : as_text(encode_sheet(bytes, item.palette()));
+        files.push_back({item.source_name, source});
+        inputs.push_back(path);
     }
-    write_all(out, files);
+    write_outputs(out, files, inputs);
     return notes;
 }
 
@@ -253,9 +123,9 @@ CheckReport check(const fs::path& dir) {
     require_name(dir, "the sources or data files");
     CheckReport report;
     if (!fs::is_directory(dir)) throw Fault(dir.string() + ": not a folder");
-    for (Item item : all_items)
+    for (const Item& item : items)
         for (const bool source : {true, false}) {
-            const fs::path path = dir / (source ? source_name(item) : data_name(item));
+            const fs::path path = dir / (source ? item.source_name : item.data_name);
             std::error_code error;
             if (fs::symlink_status(path, error).type() == fs::file_type::not_found) continue;
             const std::string name = path.string();
@@ -263,15 +133,15 @@ CheckReport check(const fs::path& dir) {
             try {
                 if (!source) {
                     append(report.faults,
-                           item == Item::maps
+                           item.form == Form::map
                                ? check_map(read_data(item, path, report.notes), name)
                                : check_records(item, read_data(item, path, report.notes), name,
                                                false));
                     continue;
                 }
-                const std::string text = read_source_text(path);
+                const std::string text = read_source_text(item, path);
                 append(report.faults,
-                       item == Item::maps
+                       item.form == Form::map
                            ? check_tiled_map(text, name, report.notes)
                            : check_records(item, read_source(item, path, text), name, true));
             } catch (const Fault& fault) {
@@ -281,10 +151,14 @@ CheckReport check(const fs::path& dir) {
                 report.faults.push_back(name + ": " + e.what());
             }
         }
-    if (report.checked.empty())
-        throw Fault(dir.string() +
-                    ": no game data here (menu.png, tile.png, maps.json, or menu.dat, tile.dat, "
-                    "maps.dat)");
+    if (report.checked.empty()) {
+        std::string sources, data_files;
+        for (const Item& item : items) {
+            sources += std::string(item.source_name) + ", ";
+            data_files += (data_files.empty() ? "" : ", ") + std::string(item.data_name);
+        }
+        throw Fault(dir.string() + ": no game data here (" + sources + "or " + data_files + ")");
+    }
     return report;
 }
 

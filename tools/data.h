@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,15 +67,36 @@ const Palette& title_palette();
 const Palette& explorer_palette();
 
 // ---------------------------------------------------------------------------------------------
-// The three files and their sources
+// The three files and their sources, one row of `items` each, in the order the commands take
+// them.
 
-enum class Item { menu, tile, maps };
-constexpr std::array<Item, 3> all_items{Item::menu, Item::tile, Item::maps};
+// A run of a sheet's records, first..last, and the colours each may rely on where the game shows
+// it: 0 (transparent in sprites, black in map tiles), every entry from `lowest` up, and the
+// extras the game lights on purpose. Entries below 32 change with the title effects and the
+// menu; the explorer replaces 32..49.
+struct ColourRule {
+    int first, last;
+    int lowest;
+    std::vector<int> extras;
+    const char* purpose;
+    const char* allowed;
+};
 
-const char* data_name(Item item);    // menu.dat, tile.dat, maps.dat
-const char* source_name(Item item);  // menu.png, tile.png, maps.json
-std::size_t data_bytes(Item item);
-const Palette& sheet_palette(Item item);
+// A tile file is edited as a PNG sheet, the map as a Tiled map.
+enum class Form { sheet, map };
+
+struct Item {
+    const char* data_name;    // menu.dat: the file the game reads
+    const char* source_name;  // menu.png: the file a map maker edits
+    Form form;
+    std::size_t data_bytes;  // what the game reads of the data file
+    const char* layout;      // those bytes in words: "100 records of 400 bytes"
+    // A sheet's palette, the DAC where its pictures are shown, and the colours its records may
+    // use; none for the map.
+    const Palette& (*palette)();
+    std::span<const ColourRule> colour_rules;
+};
+extern const std::array<Item, 3> items;
 
 // A tile file's 100 records as a 200x200 indexed PNG in the given palette.
 std::vector<uint8_t> encode_sheet(const std::vector<uint8_t>& records, const Palette& palette);
@@ -95,11 +117,11 @@ std::vector<uint8_t> decode_tiled_map(const std::string& text, const std::string
 // The check: each fault as one line.
 
 // Artwork colours that the game does not keep stable where the record is shown.
-std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& records,
+std::vector<std::string> check_records(const Item& item, const std::vector<uint8_t>& records,
                                        const std::string& name, bool sheet_coordinates);
 // A sheet whose palette is not the game's: its indices no longer show as painted. No fault,
 // or the one fault that says how the palette differs.
-std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& palette,
+std::vector<std::string> check_sheet_palette(const Item& item, const std::vector<Rgb>& palette,
                                              const std::string& name);
 // Codes that are not tiles, a blocked start cell, and reachable cells beyond the enclosure.
 std::vector<std::string> check_map(const std::vector<uint8_t>& map, const std::string& name);
@@ -124,5 +146,17 @@ struct CheckReport {
     std::vector<std::string> notes;
 };
 CheckReport check(const std::filesystem::path& dir);
+
+// One file a command writes: its name in the output folder, and its bytes.
+struct Output {
+    std::string name;
+    std::string bytes;
+};
+// Writes the files into the folder out (made if missing), all of them or none, as the game
+// writes its outputs: through a link to what it leads to, with the mode of the file replaced.
+// Refused before a byte is written: something other than a file in the way, and two of the
+// files, or one of them and one of the inputs, that are the same file.
+void write_outputs(const std::filesystem::path& out, const std::vector<Output>& files,
+                   const std::vector<std::filesystem::path>& inputs);
 
 }  // namespace data

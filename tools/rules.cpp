@@ -12,54 +12,6 @@ namespace data {
 
 namespace {
 
-// The records the game shows, and the colours each may rely on: 0 (transparent in sprites,
-// black in map tiles), every entry from `lowest` up, and the extras the game lights on purpose.
-// Entries below 32 change with the title effects and the menu; the explorer replaces 32..49.
-struct ColourRule {
-    int first, last;
-    int lowest;
-    std::vector<int> extras;
-    const char* purpose;
-    const char* allowed;
-};
-
-const std::vector<ColourRule>& menu_rules() {
-    static const std::vector<ColourRule> rules = {
-        {10, 10, 50, {}, "the player, shown in the explorer's colours", "0 and 50..255"},
-        {65, 79, 32, {29, 30, 31}, "a reveal stage", "0, 29..31 (the logo flash) and 32..255"},
-        {80, 86, 32, {}, "a logo", "0 and 32..255"},
-        {87, 87, 32, {}, "a menu entry", "0 and 32..255"},
-        {88,
-         88,
-         32,
-         {5, 12},
-         "a selected menu entry",
-         "0, 5 and 12 (the menu's highlight) and 32..255"},
-        {89, 89, 32, {}, "a menu entry", "0 and 32..255"},
-        {90,
-         90,
-         32,
-         {5, 12},
-         "a selected menu entry",
-         "0, 5 and 12 (the menu's highlight) and 32..255"},
-        {91, 91, 32, {}, "a menu entry", "0 and 32..255"},
-        {92,
-         92,
-         32,
-         {5, 12},
-         "a selected menu entry",
-         "0, 5 and 12 (the menu's highlight) and 32..255"},
-        {94, 99, 32, {}, "the title", "0 and 32..255"},
-    };
-    return rules;
-}
-
-const std::vector<ColourRule>& tile_rules() {
-    static const std::vector<ColourRule> rules = {
-        {0, record_count - 1, 32, {}, "a map tile", "0, 32..246, and 247..255 to glow"}};
-    return rules;
-}
-
 bool allowed(const ColourRule& rule, uint8_t colour) {
     return colour == 0 || colour >= rule.lowest ||
            std::find(rule.extras.begin(), rule.extras.end(), colour) != rule.extras.end();
@@ -101,11 +53,10 @@ bool blocked_code(uint8_t code) {
            std::end(blocked_codes);
 }
 
-std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& records,
+std::vector<std::string> check_records(const Item& item, const std::vector<uint8_t>& records,
                                        const std::string& name, bool sheet_coordinates) {
     std::vector<std::string> faults;
-    const auto& rules = item == Item::menu ? menu_rules() : tile_rules();
-    for (const ColourRule& rule : rules)
+    for (const ColourRule& rule : item.colour_rules)
         for (int k = rule.first; k <= rule.last; ++k) {
             std::size_t count = 0;
             int first = -1;
@@ -129,9 +80,9 @@ std::vector<std::string> check_records(Item item, const std::vector<uint8_t>& re
     return faults;
 }
 
-std::vector<std::string> check_sheet_palette(Item item, const std::vector<Rgb>& palette,
+std::vector<std::string> check_sheet_palette(const Item& item, const std::vector<Rgb>& palette,
                                              const std::string& name) {
-    const Palette& game = sheet_palette(item);
+    const Palette& game = item.palette();
     // A paint program's 8-bit colours stand for the game's 6-bit levels.
     auto same = [&](std::size_t sheet, std::size_t shown) {
         for (std::size_t c = 0; c < 3; ++c)
