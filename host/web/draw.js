@@ -113,8 +113,8 @@ function makeGlDrawer(canvas) {
     gl.viewport(0, 0, 320, 200);
     textures = { page: texture(0), colours: texture(1) };
     gl.activeTexture(gl.TEXTURE0);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, 320, 200, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE,
-      last.page);
+    gl.texImage2D(
+      gl.TEXTURE_2D, 0, gl.R8UI, 320, 200, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, last.page);
     gl.activeTexture(gl.TEXTURE1);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8, 256, 1, 0, gl.RGB, gl.UNSIGNED_BYTE, last.colours);
     return true;
