@@ -4,8 +4,6 @@
 // frame, then yields to the browser until that frame's moment, so the tab never spins.
 // Like the window, it keeps the keys it gave the game as a key file, and it plays key files:
 // keys at the same virtual milliseconds make the same run on every host.
-#include <emscripten.h>
-
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "app/app.h"
 #include "host/frames/frames.h"
 #include "host/keys/keys.h"
+#include "host/web/browser.h"
 #include "pc/pc.h"
 
 namespace {
