@@ -19,19 +19,19 @@ const canvas = drawer.canvas;
 window.manafall.drawing = drawer.kind;
 const statusText = document.getElementById("status");
 
-// The page's keys as the PC's keystrokes: [character, scan]; scan 255 = look it up.
+// The page's keys as the PC's keystrokes (pc.js): [character, scan]; scan 255 = look it up.
 const namedKeys = {
-  Enter: [13, 28],
-  NumpadEnter: [13, 28],
-  Escape: [27, 1],
-  ArrowUp: [0, 72],
-  Numpad8: [0, 72],
-  ArrowDown: [0, 80],
-  Numpad2: [0, 80],
-  ArrowLeft: [0, 75],
-  Numpad4: [0, 75],
-  ArrowRight: [0, 77],
-  Numpad6: [0, 77],
+  Enter: keystrokes.enter,
+  NumpadEnter: keystrokes.enter,
+  Escape: keystrokes.esc,
+  ArrowUp: keystrokes.up,
+  Numpad8: keystrokes.up,
+  ArrowDown: keystrokes.down,
+  Numpad2: keystrokes.down,
+  ArrowLeft: keystrokes.left,
+  Numpad4: keystrokes.left,
+  ArrowRight: keystrokes.right,
+  Numpad6: keystrokes.right,
 };
 const keyIds = new Map();
 function keyId(code) {
@@ -84,12 +84,13 @@ function updateFocus() {
   document.getElementById("focus-hint").hidden = !running || document.hasFocus();
 }
 
-// Touch screens: arrows and Enter on the screen, held like keys.
+// Touch screens: arrows and Enter on the screen, held like keys; a button's data-key names its
+// keystroke in pc.js.
 const touchCapable = "ontouchstart" in window || navigator.maxTouchPoints > 0;
 document.getElementById("touch").hidden = !touchCapable;
 for (const button of document.querySelectorAll("#touch [data-key]")) {
   const name = button.dataset.key;
-  const key = { up: [0, 72], down: [0, 80], left: [0, 75], right: [0, 77], enter: [13, 28] }[name];
+  const key = keystrokes[name];
   const id = keyId("touch-" + name);
   const release = () => {
     if (held.delete(id)) send(false, id, key);

@@ -24,10 +24,10 @@ int64_t real_us() {
     return static_cast<int64_t>(emscripten_get_now() * 1000);
 }
 
-// The page's palette indices and the DAC's colours (8 bits a component), each null when it is
-// the same as at the last draw.
+// The page's palette indices (pageBytes of them: the page's pc.js) and the DAC's colours (8 bits
+// a component), each null when it is the same as at the last draw.
 EM_JS(void, page_draw, (const uint8_t* page, const uint8_t* colours, double virtual_ms), {
-    Module.manafallDraw(page ? HEAPU8.subarray(page, page + 320 * 200) : null,
+    Module.manafallDraw(page ? HEAPU8.subarray(page, page + pageBytes) : null,
                         colours ? HEAPU8.subarray(colours, colours + 256 * 3) : null, virtual_ms);
 });
 EM_JS(void, page_ended, (int status, double virtual_ms),
