@@ -42,8 +42,8 @@ define strict_build
 cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_WERROR=$(WERROR) \
 	-DMANAFALL_TESTS=ON -DMANAFALL_BENCH=ON
 cmake --build $(BUILD) -j $(JOBS)
-./scripts/check-format.sh
 node scripts/check-scripts.mjs
+./scripts/check-format.sh
 endef
 
 # While changing code: the build and the fast tests, with only the packages they need.

@@ -3,10 +3,11 @@
 // placeholders stood in for) as the browser reads a classic script, the scripts written inside
 // the HTML pages, and the browser tests' and these scripts' modules. Names each file that does
 // not parse, with the line and the parser's reason. Usage: node scripts/check-scripts.mjs
-import {spawnSync} from "node:child_process";
+import {execFile} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
+import {promisify} from "node:util";
 import vm from "node:vm";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -53,17 +54,20 @@ for (const file of filesIn("host/web", ".js.in"))
 for (const file of [...filesIn("host/web", ".html"), ...filesIn("tests/browser", ".html")])
   for (const { source, line } of inlineScripts(read(file))) checkClassic(file, source, line);
 
-// Modules: node itself checks them, as it would load them.
-for (const file of [...filesIn("tests/browser", ".mjs"), ...filesIn("scripts", ".mjs")]) {
-  const run = spawnSync(process.execPath, ["--check", file], { cwd: root, encoding: "utf8" });
-  if (run.error) throw run.error;
-  if (run.status !== 0) {
-    // node names the file by its whole path and the fault as "SyntaxError: reason".
-    const lines = run.stderr.split("\n");
-    const where = path.relative(root, lines[0]);
-    const reason = lines.find((l) => /^\w*Error: /.test(l))?.replace(/^\w*Error: /, "");
-    faults.push(`${where}: ${reason ?? "does not parse"}`);
-  }
+// Modules: node itself checks them, as it would load them; all at once, each in a node of its
+// own.
+const check = promisify(execFile);
+const modules = [...filesIn("tests/browser", ".mjs"), ...filesIn("scripts", ".mjs")];
+const runs = await Promise.allSettled(
+  modules.map((file) => check(process.execPath, ["--check", file], { cwd: root })));
+for (const run of runs) {
+  if (run.status === "fulfilled") continue;
+  if (run.reason.stderr === undefined) throw run.reason;
+  // node names the file by its whole path and the fault as "SyntaxError: reason".
+  const lines = run.reason.stderr.split("\n");
+  const where = path.relative(root, lines[0]);
+  const reason = lines.find((l) => /^\w*Error: /.test(l))?.replace(/^\w*Error: /, "");
+  faults.push(`${where}: ${reason ?? "does not parse"}`);
 }
 
 if (faults.length) {
