@@ -49,12 +49,14 @@ play:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ./manafall $(ARGS); s=$$?; [ $$s -le 1 ] || exit $$s
 
-# The release build with the tests, warnings as errors, and the layout of the sources; the tests
-# are named since make play may have turned them off in the same folder.
+# The release build with the tests, warnings as errors, the layout of the sources, and the
+# page's JavaScript parsed; the tests are named since make play may have turned them off in the
+# same folder.
 define strict_build
 cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANAFALL_WERROR=$(WERROR) \
 	-DMANAFALL_TESTS=ON -DMANAFALL_BENCH=ON
 cmake --build $(BUILD) -j $(JOBS)
+node scripts/check-scripts.mjs
 ./scripts/check-format.sh
 endef
 

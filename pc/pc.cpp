@@ -1,11 +1,11 @@
 // The virtual PC: the hardware and BIOS services that the game talks to, with every event
 // written to the trace when one is attached.
+#include "pc/pc.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-
-#include "pc/pc.h"
 
 VirtualPc pc;
 

@@ -16,9 +16,10 @@ web_packages="$play_packages emscripten"
 browser_packages="$web_packages chromium"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps.
 deb_packages="$play_packages dpkg-dev"
-# The tests, the benchmarks, the format check, and the validators the install test runs.
-check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git clang-format appstream
-desktop-file-utils"
+# The tests, the benchmarks, the format check, node for the page's scripts, and the validators
+# the install test runs.
+check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git clang-format nodejs
+appstream desktop-file-utils"
 # The window tests, the fuzz targets, the web page, and the Debian package with its checker.
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in

@@ -61,7 +61,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
     const std::vector<std::string> headless =
         with(config, {"host/frames", "host/outputs", "host/scripted"});
     const std::vector<std::string> window = with(headless, {"host/window"});
-    const std::vector<std::string> web = with(pc, {"app", "host/keys", "host/frames"});
+    const std::vector<std::string> web = with(pc, {"app", "host/keys", "host/frames", "host/web"});
     const struct {
         std::string folder;
         std::vector<std::string> may_include;

@@ -1,17 +1,21 @@
 // Draws the game's picture on the canvas from the page's palette indices and the DAC's colours,
 // in one of two ways. On a 2D canvas the picture is expanded to RGBA and put whole, also for a
-// palette step. With WebGL2 the 320x200 indices and the 256 colours are two textures and a
+// palette step. With WebGL2 the page's indices and the 256 colours are two textures and a
 // shader looks each pixel's colour up, so a palette step uploads 768 bytes; but where the
 // browser has no GPU, WebGL runs on a software renderer and costs the machine more than twice
 // as much as the 2D canvas, so the 2D canvas is the one the page uses unless asked.
 "use strict";
 
 // A drawer for the canvas: { kind: "2d" or "webgl2", canvas, draw(page, colours) }, where page
-// is the 64000 indices and colours the 768 bytes of the DAC, either null when it has not changed
-// since the last draw (the first draw gives both). prefer "webgl2" draws with WebGL2 where the
-// browser has it. A canvas that took a WebGL context but could not draw with it can have no 2D
-// one: a copy of it takes its place, and the drawer's canvas is the one on the page.
+// is the page's indices (pageBytes of them) and colours the 768 bytes of the DAC, either null
+// when it has not changed since the last draw (the first draw gives both). prefer "webgl2"
+// draws with WebGL2 where the browser has it. A canvas that took a WebGL context but could not
+// draw with it can have no 2D one: a copy of it takes its place, and the drawer's canvas is the
+// one on the page.
 function makeDrawer(canvas, prefer) {
+  // One canvas pixel a page pixel (pc.js has the page's size).
+  canvas.width = pageWidth;
+  canvas.height = pageHeight;
   if (prefer === "webgl2") {
     const gl = makeGlDrawer(canvas);
     if (gl) return gl;
@@ -26,8 +30,8 @@ function makeDrawer(canvas, prefer) {
 
 function make2dDrawer(canvas) {
   const context = canvas.getContext("2d", { alpha: false });
-  const image = context.createImageData(320, 200);
-  const page = new Uint8Array(320 * 200);
+  const image = context.createImageData(pageWidth, pageHeight);
+  const page = new Uint8Array(pageBytes);
   // The 256 colours as RGBA words laid out as the image's bytes, whatever the byte order.
   const rgba = new Uint8Array(256 * 4).fill(255);
   const words = new Uint32Array(rgba.buffer);
@@ -62,7 +66,7 @@ uniform highp sampler2D colours;
 out vec4 colour;
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  uint index = texelFetch(page, ivec2(p.x, 199 - p.y), 0).r;
+  uint index = texelFetch(page, ivec2(p.x, ${pageHeight - 1} - p.y), 0).r;
   colour = vec4(texelFetch(colours, ivec2(int(index), 0), 0).rgb, 1.0);
 }`;
 
@@ -77,7 +81,7 @@ function makeGlDrawer(canvas) {
     preserveDrawingBuffer: true,
   });
   if (!gl) return null;
-  const last = { page: new Uint8Array(320 * 200), colours: new Uint8Array(256 * 3) };
+  const last = { page: new Uint8Array(pageBytes), colours: new Uint8Array(256 * 3) };
   let textures = null;
 
   function compile(type, source) {
@@ -110,10 +114,18 @@ function makeGlDrawer(canvas) {
     gl.uniform1i(gl.getUniformLocation(program, "colours"), 1);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     gl.disable(gl.BLEND);
-    gl.viewport(0, 0, 320, 200);
+    gl.viewport(0, 0, pageWidth, pageHeight);
     textures = { page: texture(0), colours: texture(1) };
     gl.activeTexture(gl.TEXTURE0);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, 320, 200, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE,
+    gl.texImage2D(
+      gl.TEXTURE_2D,
+      0,
+      gl.R8UI,
+      pageWidth,
+      pageHeight,
+      0,
+      gl.RED_INTEGER,
+      gl.UNSIGNED_BYTE,
       last.page);
     gl.activeTexture(gl.TEXTURE1);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8, 256, 1, 0, gl.RGB, gl.UNSIGNED_BYTE, last.colours);
@@ -126,7 +138,8 @@ function makeGlDrawer(canvas) {
     if (!textures || gl.isContextLost()) return;
     if (page) {
       gl.activeTexture(gl.TEXTURE0);
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 320, 200, gl.RED_INTEGER, gl.UNSIGNED_BYTE, page);
+      gl.texSubImage2D(
+        gl.TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, gl.RED_INTEGER, gl.UNSIGNED_BYTE, page);
     }
     if (colours) {
       gl.activeTexture(gl.TEXTURE1);

@@ -157,12 +157,13 @@
     const data = results[1].value;
     Module.getPreloadedPackage = () => data;
     Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then(
-        (instance) => receive(instance, module),
-        (error) =>
-          show(new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`).message,
+      WebAssembly.instantiate(module, imports)
+        .then(
+          (instance) => receive(instance, module),
+          (error) => show(
+            new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`).message,
             ["manafall.wasm", "manafall.js"]),
-      );
+        );
       return {};
     };
     Module.onAbort = (what) => {

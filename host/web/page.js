@@ -3,7 +3,12 @@
 // defined here. The canvas says "drawn" after each picture and "ended" at the game's end.
 "use strict";
 // What the page knows of the game, for people and for tests.
-window.manafall = { started: false, frames: 0, ended: null, virtualMs: 0 };
+window.manafall = {
+  started: false,
+  frames: 0,
+  ended: null,
+  virtualMs: 0,
+};
 
 // A 2D canvas; ?draw=webgl2 asks for WebGL2 (see draw.js).
 const drawer = makeDrawer(
@@ -14,11 +19,19 @@ const canvas = drawer.canvas;
 window.manafall.drawing = drawer.kind;
 const statusText = document.getElementById("status");
 
-// The page's keys as the PC's keystrokes: [character, scan]; scan 255 = look it up.
+// The page's keys as the PC's keystrokes (pc.js): [character, scan]; scan 255 = look it up.
 const namedKeys = {
-  Enter: [13, 28], NumpadEnter: [13, 28], Escape: [27, 1],
-  ArrowUp: [0, 72], Numpad8: [0, 72], ArrowDown: [0, 80], Numpad2: [0, 80],
-  ArrowLeft: [0, 75], Numpad4: [0, 75], ArrowRight: [0, 77], Numpad6: [0, 77],
+  Enter: keystrokes.enter,
+  NumpadEnter: keystrokes.enter,
+  Escape: keystrokes.esc,
+  ArrowUp: keystrokes.up,
+  Numpad8: keystrokes.up,
+  ArrowDown: keystrokes.down,
+  Numpad2: keystrokes.down,
+  ArrowLeft: keystrokes.left,
+  Numpad4: keystrokes.left,
+  ArrowRight: keystrokes.right,
+  Numpad6: keystrokes.right,
 };
 const keyIds = new Map();
 function keyId(code) {
@@ -34,7 +47,7 @@ function keystroke(event) {
   }
   return null;
 }
-const held = new Map();  // key id -> true while down
+const held = new Map(); // key id -> true while down
 function send(down, id, key) {
   if (!window.manafall.started || window.manafall.ended !== null) return;
   Module._manafall_key(down ? 1 : 0, id, key[0], key[1]);
@@ -45,7 +58,7 @@ document.addEventListener("keydown", (event) => {
   const key = keystroke(event);
   if (!key) return;
   event.preventDefault();
-  if (event.repeat) return;  // the PC's own repeat comes from the game's side
+  if (event.repeat) return; // the PC's own repeat comes from the game's side
   const id = keyId(event.code);
   held.set(id, key);
   send(true, id, key);
@@ -71,14 +84,17 @@ function updateFocus() {
   document.getElementById("focus-hint").hidden = !running || document.hasFocus();
 }
 
-// Touch screens: arrows and Enter on the screen, held like keys.
+// Touch screens: arrows and Enter on the screen, held like keys; a button's data-key names its
+// keystroke in pc.js.
 const touchCapable = "ontouchstart" in window || navigator.maxTouchPoints > 0;
 document.getElementById("touch").hidden = !touchCapable;
 for (const button of document.querySelectorAll("#touch [data-key]")) {
   const name = button.dataset.key;
-  const key = { up: [0, 72], down: [0, 80], left: [0, 75], right: [0, 77], enter: [13, 28] }[name];
+  const key = keystrokes[name];
   const id = keyId("touch-" + name);
-  const release = () => { if (held.delete(id)) send(false, id, key); };
+  const release = () => {
+    if (held.delete(id)) send(false, id, key);
+  };
   button.addEventListener("pointerdown", (event) => {
     event.preventDefault();
     held.set(id, key);
@@ -103,7 +119,7 @@ fit();
 
 document.getElementById("fullscreen").addEventListener("click", () => {
   if (document.fullscreenElement) document.exitFullscreen();
-  else document.documentElement.requestFullscreen();  // the buttons stay within reach
+  else document.documentElement.requestFullscreen(); // the buttons stay within reach
 });
 // Hands blob to the browser as a download named name (pictures, videos, key files).
 function saveFile(blob, name) {
@@ -145,5 +161,7 @@ var Module = {
     document.getElementById("ended").hidden = false;
     updateFocus();
   },
-  printErr(text) { console.warn(text); },
+  printErr(text) {
+    console.warn(text);
+  },
 };

@@ -12,7 +12,7 @@
 "use strict";
 (() => {
   const scale = { x: 5, y: 6 };
-  const size = { width: 320 * scale.x, height: 200 * scale.y };
+  const size = { width: pageWidth * scale.x, height: pageHeight * scale.y };
   const codecs = [
     { codec: "vp8", codecId: "V_VP8" },
     { codec: "vp09.00.10.08", codecId: "V_VP9" },
@@ -59,7 +59,7 @@
       return;
     }
     small.drawImage(screen(), 0, 0);
-    picture.pixels = small.getImageData(0, 0, 320, 200);
+    picture.pixels = small.getImageData(0, 0, pageWidth, pageHeight);
     if (queue.length >= longestQueue) queue.pop();
     queue.push(picture);
     feed(recording);
@@ -75,7 +75,7 @@
     }
   }
 
-  // A picture of 320x200, scaled to the video's size without smoothing, as the frame at `ms`.
+  // A picture of the page's size, scaled to the video's without smoothing, as the frame at `ms`.
   function encode(r, ms, picture) {
     r.large.drawImage(picture, 0, 0, size.width, size.height);
     const frame = new VideoFrame(r.large.canvas, { timestamp: ms * 1000 });
@@ -86,7 +86,8 @@
   }
 
   function start() {
-    const small = new OffscreenCanvas(320, 200).getContext("2d", { willReadFrequently: true });
+    const small =
+      new OffscreenCanvas(pageWidth, pageHeight).getContext("2d", { willReadFrequently: true });
     const large = new OffscreenCanvas(size.width, size.height).getContext("2d", { alpha: false });
     large.imageSmoothingEnabled = false;
     const r = {
@@ -193,5 +194,6 @@
         return;
       }
     }
-  })().catch(() => {});
+  })()
+    .catch(() => {});
 })();

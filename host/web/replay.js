@@ -98,7 +98,7 @@
   function takeStored() {
     const stored = sessionStorage.getItem(storageKey);
     if (stored === null) return null;
-    sessionStorage.removeItem(storageKey);  // a later reload plays anew
+    sessionStorage.removeItem(storageKey); // a later reload plays anew
     try {
       const { name, bytes } = JSON.parse(stored);
       return { name, bytes: textToBytes(bytes) };

@@ -4,8 +4,6 @@
 // frame, then yields to the browser until that frame's moment, so the tab never spins.
 // Like the window, it keeps the keys it gave the game as a key file, and it plays key files:
 // keys at the same virtual milliseconds make the same run on every host.
-#include <emscripten.h>
-
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "app/app.h"
 #include "host/frames/frames.h"
 #include "host/keys/keys.h"
+#include "host/web/browser.h"
 #include "pc/pc.h"
 
 namespace {
@@ -25,10 +24,10 @@ int64_t real_us() {
     return static_cast<int64_t>(emscripten_get_now() * 1000);
 }
 
-// The page's palette indices and the DAC's colours (8 bits a component), each null when it is
-// the same as at the last draw.
+// The page's palette indices (pageBytes of them: the page's pc.js) and the DAC's colours (8 bits
+// a component), each null when it is the same as at the last draw.
 EM_JS(void, page_draw, (const uint8_t* page, const uint8_t* colours, double virtual_ms), {
-    Module.manafallDraw(page ? HEAPU8.subarray(page, page + 320 * 200) : null,
+    Module.manafallDraw(page ? HEAPU8.subarray(page, page + pageBytes) : null,
                         colours ? HEAPU8.subarray(colours, colours + 256 * 3) : null, virtual_ms);
 });
 EM_JS(void, page_ended, (int status, double virtual_ms),

@@ -62,14 +62,16 @@ function webmVideo({ codecId, width, height, frames, durationMs }) {
     float(0x4489, durationMs), // Duration
   ]);
   const tracks = element(0x1654ae6b, [
-    element(0xae, [
-      uint(0xd7, 1), // TrackNumber
-      uint(0x73c5, 1), // TrackUID
-      uint(0x83, 1), // TrackType: video
-      uint(0x9c, 0), // FlagLacing
-      string(0x86, codecId),
-      element(0xe0, [uint(0xb0, width), uint(0xba, height)]), // Video: PixelWidth, PixelHeight
-    ]),
+    element(
+      0xae,
+      [
+        uint(0xd7, 1), // TrackNumber
+        uint(0x73c5, 1), // TrackUID
+        uint(0x83, 1), // TrackType: video
+        uint(0x9c, 0), // FlagLacing
+        string(0x86, codecId),
+        element(0xe0, [uint(0xb0, width), uint(0xba, height)]), // Video: PixelWidth, PixelHeight
+      ]),
   ]);
 
   // A cluster begins at each key frame, and before a frame its cluster's start is too far

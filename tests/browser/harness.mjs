@@ -6,6 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import vm from "node:vm";
 
 import { chromium } from "playwright-core";
 
@@ -19,8 +20,12 @@ export const webDir = path.resolve(
 export const nativeDir = path.join(repoRoot, "build");
 export const shotsDir = path.join(webDir, "shots");
 
-export const width = 320;
-export const height = 200;
+// The page's size, as the build wrote it into the page's pc.js from the game's own header.
+const pcScript = path.join(webDir, "pc.js");
+if (!fs.existsSync(pcScript)) throw new Error(`no ${pcScript}: make web builds the page`);
+export const { width, height } = vm.runInNewContext(
+  `${fs.readFileSync(pcScript, "utf8")}\n({ width: pageWidth, height: pageHeight })`,
+);
 
 // MANAFALL_CHROMIUM, else the first Chromium on PATH.
 export function findChromium() {
@@ -149,21 +154,24 @@ export async function waitInPage(page, fn, arg, timeout) {
   }
 }
 
-// The canvas as 64000 colours 0xRRGGBB; throws when a pixel is not opaque.
+// The canvas as width x height colours 0xRRGGBB; throws when a pixel is not opaque.
 export async function readPicture(page) {
-  const { colours, opaque } = await page.evaluate(() => {
-    // Copied into a 2D canvas of its own: the page may draw with WebGL or in 2D.
-    const copy = new OffscreenCanvas(320, 200).getContext("2d");
-    copy.drawImage(document.getElementById("screen"), 0, 0);
-    const data = copy.getImageData(0, 0, 320, 200).data;
-    const colours = new Array(64000);
-    let opaque = true;
-    for (let p = 0; p < 64000; ++p) {
-      colours[p] = (data[4 * p] << 16) | (data[4 * p + 1] << 8) | data[4 * p + 2];
-      if (data[4 * p + 3] !== 255) opaque = false;
-    }
-    return { colours, opaque };
-  });
+  const { colours, opaque } = await page.evaluate(
+    ({ width, height }) => {
+      // Copied into a 2D canvas of its own: the page may draw with WebGL or in 2D.
+      const copy = new OffscreenCanvas(width, height).getContext("2d");
+      copy.drawImage(document.getElementById("screen"), 0, 0);
+      const data = copy.getImageData(0, 0, width, height).data;
+      const colours = new Array(width * height);
+      let opaque = true;
+      for (let p = 0; p < colours.length; ++p) {
+        colours[p] = (data[4 * p] << 16) | (data[4 * p + 1] << 8) | data[4 * p + 2];
+        if (data[4 * p + 3] !== 255) opaque = false;
+      }
+      return { colours, opaque };
+    },
+    { width, height },
+  );
   if (!opaque) throw new Error("the canvas has pixels that are not opaque");
   return Uint32Array.from(colours);
 }
@@ -177,10 +185,10 @@ export function likeness(a, b, top = 0, bottom = height - 1) {
 
 // Run in the page: the share of a reference's pixels (from nativeFixedPixels or wholePicture)
 // that the canvas shows when it is at least `share`, else false.
-function shownShare({ places, colours, share }) {
-  const copy = new OffscreenCanvas(320, 200).getContext("2d");
+function shownShare({ places, colours, share, width, height }) {
+  const copy = new OffscreenCanvas(width, height).getContext("2d");
   copy.drawImage(document.getElementById("screen"), 0, 0);
-  const data = copy.getImageData(0, 0, 320, 200).data;
+  const data = copy.getImageData(0, 0, width, height).data;
   let same = 0;
   for (let i = 0; i < places.length; ++i) {
     const p = 4 * places[i];
@@ -193,10 +201,10 @@ function shownShare({ places, colours, share }) {
 // Waits until the canvas shows at least `share` of a reference's pixels; resolves to the share.
 export async function waitForPicture(page, reference, { what, share = 1, timeout = 30000 } = {}) {
   try {
-    return await waitInPage(page, shownShare, { ...reference, share }, timeout);
+    return await waitInPage(page, shownShare, { ...reference, share, width, height }, timeout);
   } catch (error) {
     if (error.name !== "TimeoutError") throw error;
-    const shown = await page.evaluate(shownShare, { ...reference, share: 0 });
+    const shown = await page.evaluate(shownShare, { ...reference, share: 0, width, height });
     throw new Error(
       `the canvas did not show ${what} within ${timeout} ms: ${(100 * shown).toFixed(1)} % of ` +
         `its pixels alike, ${(100 * share).toFixed(1)} % wanted`,
@@ -235,7 +243,7 @@ export function wholePicture(picture, top = 0, bottom = height - 1) {
 // The game's DAC level as a colour channel, as every host shows it.
 const channel = (v) => (v << 2) | (v >> 4);
 
-// The visible page of a raw snapshot (video window, then DAC), as 64000 colours 0xRRGGBB.
+// The visible page of a raw snapshot (video window, then DAC), as width x height colours 0xRRGGBB.
 export function rawPicture(state) {
   const dac = state.subarray(65536);
   const picture = new Uint32Array(width * height);
@@ -247,7 +255,7 @@ export function rawPicture(state) {
 }
 
 // Pictures of the native headless build: for each time in `times`, the visible page at that
-// virtual millisecond, as 64000 colours 0xRRGGBB.
+// virtual millisecond, as width x height colours 0xRRGGBB.
 export function nativePictures({ keys = "", clock = 0, times }) {
   const game = path.join(nativeDir, "manafall");
   if (!fs.existsSync(game)) throw new Error(`no native build at ${game} (run make build first)`);

@@ -45,7 +45,8 @@ function buildReferences() {
       times: [30000 + esc, 33500 + esc, 37000 + esc],
     })),
   );
-  ref.story = h.nativeFixedPixels(storyRuns, { top: 0, bottom: 199, left: 0, right: 319 });
+  const whole = { top: 0, bottom: h.height - 1, left: 0, right: h.width - 1 };
+  ref.story = h.nativeFixedPixels(storyRuns, whole);
 
   // References that do not tell their pictures apart would let any picture pass.
   assert.ok(ref.menu.places.length > 800, `only ${ref.menu.places.length} fixed menu pixels`);
@@ -303,21 +304,29 @@ describe("the recorded intro in the browser", { timeout: 120000 }, () => {
     const shots = [];
     while (performance.now() - startMs < litMs + 1000) {
       const before = performance.now() - startMs;
-      const png = await page.screenshot({ clip: { x: 0, y: 0, width: 320, height: 200 } });
+      const png = await page.screenshot({ clip: { x: 0, y: 0, width: h.width, height: h.height } });
       shots.push({ before, after: performance.now() - startMs, png: png.toString("base64") });
     }
     const litShot = await page.evaluate(
-      async ({ lit, pngs, isLitText }) => {
+      async ({ lit, pngs, isLitText, width, height }) => {
         const isLit = new Function(`return ${isLitText}`)();
-        const draw = new OffscreenCanvas(320, 200).getContext("2d", { willReadFrequently: true });
+        const draw = new OffscreenCanvas(width, height).getContext("2d", {
+          willReadFrequently: true,
+        });
         for (let i = 0; i < pngs.length; ++i) {
           const blob = await (await fetch(`data:image/png;base64,${pngs[i]}`)).blob();
           draw.drawImage(await createImageBitmap(blob), 0, 0);
-          if (isLit(draw.getImageData(0, 0, 320, 200).data, lit)) return i;
+          if (isLit(draw.getImageData(0, 0, width, height).data, lit)) return i;
         }
         return null;
       },
-      { lit, pngs: shots.map((shot) => shot.png), isLitText: isLit.toString() },
+      {
+        lit,
+        pngs: shots.map((shot) => shot.png),
+        isLitText: isLit.toString(),
+        width: h.width,
+        height: h.height,
+      },
     );
     assert.ok(litShot !== null && litShot > 0, `the lit title did not show by ${litMs + 1000} ms`);
     // It appeared after the photograph before began and before this one ended.

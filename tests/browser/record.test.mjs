@@ -70,11 +70,11 @@ const clickRecord = (page) =>
 // Run in the page: clicks Record (to stop) as soon as the page has drawn a picture that shows a
 // reference's pixels, in the same moment, and keeps the page's moment of the click as
 // window.stopped.
-function stopWhenShown({ places, colours }) {
-  const read = new OffscreenCanvas(320, 200).getContext("2d");
+function stopWhenShown({ places, colours, width, height }) {
+  const read = new OffscreenCanvas(width, height).getContext("2d");
   const shown = () => {
     read.drawImage(document.getElementById("screen"), 0, 0);
-    const data = read.getImageData(0, 0, 320, 200).data;
+    const data = read.getImageData(0, 0, width, height).data;
     const rgb = (p) => (data[4 * p] << 16) | (data[4 * p + 1] << 8) | data[4 * p + 2];
     return places.filter((p, i) => rgb(p) === colours[i]).length >= 0.98 * places.length;
   };
@@ -262,7 +262,7 @@ describe("recording the page", { timeout: 180000 }, () => {
     const startMs = await clickRecord(page);
     assert.equal(await page.textContent("#record"), "Stop recording");
     await page.waitForTimeout(3000);
-    await page.evaluate(stopWhenShown, moved);
+    await page.evaluate(stopWhenShown, { ...moved, width: h.width, height: h.height });
     const [download] = await Promise.all([
       page.waitForEvent("download"),
       page.keyboard.press("ArrowRight"),
@@ -379,7 +379,9 @@ describe("recording the page", { timeout: 180000 }, () => {
   test("both drawers show each index in its exact colour after every kind of change", async () => {
     const { page, errors, context } = await h.openPage(browser, server.url);
     const results = await page.evaluate(async () => {
-      const pageOf = (f) => Uint8Array.from({ length: 64000 }, (_, p) => f(p % 320, (p / 320) | 0));
+      // The page's size from its own pc.js, as makeDrawer has it.
+      const pageOf = (f) =>
+        Uint8Array.from({ length: pageBytes }, (_, p) => f(p % pageWidth, (p / pageWidth) | 0));
       const coloursOf = (f) => Uint8Array.from({ length: 768 }, (_, c) => f((c / 3) | 0, c % 3));
       const first = pageOf((x, y) => (x + 3 * y) & 255);
       const second = pageOf((x, y) => (x * 7 + (y >> 1)) & 255);
@@ -390,13 +392,13 @@ describe("recording the page", { timeout: 180000 }, () => {
         { page: null, colours: cold, shows: [first, cold] },
         { page: second, colours: null, shows: [second, cold] },
       ];
-      const read = new OffscreenCanvas(320, 200).getContext("2d");
+      const read = new OffscreenCanvas(pageWidth, pageHeight).getContext("2d");
       // How many colour components of the canvas are not those of indices p in colours c.
       const wrongIn = (canvas, [p, c]) => {
         read.drawImage(canvas, 0, 0);
-        const data = read.getImageData(0, 0, 320, 200).data;
+        const data = read.getImageData(0, 0, pageWidth, pageHeight).data;
         let count = 0;
-        for (let i = 0; i < 64000; ++i)
+        for (let i = 0; i < pageBytes; ++i)
           for (let k = 0; k < 3; ++k) if (data[4 * i + k] !== c[3 * p[i] + k]) ++count;
         return count;
       };
@@ -407,9 +409,8 @@ describe("recording the page", { timeout: 180000 }, () => {
         );
       const results = [];
       for (const prefer of ["2d", "webgl2"]) {
+        // A canvas of the default size: the drawer gives it the page's.
         const canvas = document.createElement("canvas");
-        canvas.width = 320;
-        canvas.height = 200;
         const drawer = makeDrawer(canvas, prefer);
         const wrong = [];
         for (const { page, colours, shows } of steps) {
@@ -453,7 +454,7 @@ describe("recording the page", { timeout: 180000 }, () => {
       let changed = 0;
       while (!changed && Date.now() - since < 5000) {
         await page.waitForTimeout(100);
-        changed = 64000 * (1 - h.likeness(before, await h.readPicture(page)));
+        changed = h.width * h.height * (1 - h.likeness(before, await h.readPicture(page)));
       }
       t.diagnostic(`${Math.round(changed)} pixels changed in ${Date.now() - since} ms`);
       assert.ok(changed > 0, "the picture stayed the same for 5 s");
