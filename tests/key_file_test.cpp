@@ -287,7 +287,7 @@ TEST(KeyRecording, ACopyEndedDuringTheRunReplaysTheKeysSoFar) {
     for (std::size_t saved_after = 0; saved_after <= keys.size(); ++saved_after) {
         SCOPED_TRACE(saved_after);
         KeyFileWriter writer;
-        std::string text = KeyFileWriter::header(7, false), copy;
+        std::string text = writer.header(7, false), copy;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (i == saved_after) copy = text + writer.end(5555000, true);
             text += writer.add(keys[i]);
@@ -312,6 +312,50 @@ TEST(KeyRecording, ACopyEndedDuringTheRunReplaysTheKeysSoFar) {
                   "# not replayable: an extended key with scan code 59 at 5 ms\n"
                   "@6:enter,@9:left\n");
     }
+}
+
+// A recording never grows past the most its readers take: the keys that would not fit are left
+// out, and the file stops the replay where the first of them came, however the run ended.
+TEST(KeyRecording, AFullFileStopsWhereTheFirstKeyLeftOutCame) {
+    // A key every 10 ms, some at the same millisecond, one without an item.
+    std::vector<TimedKey> keys;
+    for (uint64_t i = 0; i < 400; ++i)
+        keys.push_back({(i / 2) * 10000, i % 37 == 5 ? Keystroke{0, 59} : keystroke_left});
+    const struct {
+        std::size_t most_bytes;
+        bool full;
+    } cases[] = {{300, true}, {1000, true}, {1501, true}, {1 << 20, false}};
+    for (const auto& c : cases)
+        for (const bool stopped_by_host : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.most_bytes) + (stopped_by_host ? " stopped" : ""));
+            KeyFileWriter writer(c.most_bytes);
+            std::string text = writer.header(3, false);
+            std::size_t written = 0;
+            for (const TimedKey& key : keys) {
+                const std::string part = writer.add(key);
+                if (!writer.full_at_us()) ++written;
+                text += part;
+            }
+            text += writer.end(5000000, stopped_by_host);
+            EXPECT_LE(text.size(), c.most_bytes);
+            ASSERT_EQ(writer.full_at_us().has_value(), c.full);
+
+            KeyFile file;
+            ASSERT_EQ(parse_key_file(text, "full", file), "") << text;
+            std::vector<TimedKey> kept;
+            for (std::size_t i = 0; i < written; ++i)
+                if (keys[i].key.scan != 59) kept.push_back(keys[i]);
+            EXPECT_TRUE(same_keys(file.keys, kept));
+            if (c.full) {
+                EXPECT_EQ(file.max_ms, keys[written].at_us / 1000);
+                EXPECT_NE(text.find("# the keys stop here: a key file holds at most " +
+                                    std::to_string(c.most_bytes) + " bytes\n"),
+                          std::string::npos);
+            } else {
+                EXPECT_EQ(file.max_ms,
+                          stopped_by_host ? std::optional<uint64_t>(5000) : std::nullopt);
+            }
+        }
 }
 
 TEST(KeyRecording, TheFileAppearsCompleteOrNotAtAll) {

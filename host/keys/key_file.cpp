@@ -6,13 +6,6 @@
 #include "files/files.h"
 #include "host/keys/keys.h"
 
-namespace {
-
-// Far more than any run types; a bigger file is not a key file.
-constexpr std::size_t max_key_file_bytes = 64 << 20;
-
-}  // namespace
-
 std::string read_key_file(const std::string& path, KeyFile& out) {
     const std::string cannot = "cannot read key file " + path + ": ";
     // A pipe or a device is refused rather than waited on.

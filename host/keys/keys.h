@@ -41,25 +41,43 @@ std::string read_key_file(const std::string& path, KeyFile& out);
 // Parses the text of a key file; name is used in messages.
 std::string parse_key_file(std::string_view text, const std::string& name, KeyFile& out);
 
+// The most a key file may hold: --keys-file reads up to 64 MiB, the page up to 1 MiB (it keeps
+// a file over its reload in the browser's session storage, which holds a few MB).
+constexpr std::size_t max_key_file_bytes = std::size_t{64} << 20;
+constexpr std::size_t max_page_key_file_bytes = std::size_t{1} << 20;
+
 // The text of a key file that replays the keys a run was given, as they come: the header, then
 // each key's item (its time written where it moves on) on lines of about 100 characters, then
 // the end. Every host's recording is written with it, so that they all write one format.
+//
+// The file never grows past the most its readers take: once the next key would not fit, it and
+// every later one are left out, and the end says to stop where the first of them came. A replay
+// then stops in the state the run had at that moment (a key is given at the end of the wait
+// that reaches its moment, so the keys of that millisecond already in the file are not given).
 class KeyFileWriter {
   public:
+    explicit KeyFileWriter(std::size_t most_bytes = max_key_file_bytes);
     // The first lines of the file of a run whose clock started at clock_seconds; a vanilla
     // run's file says so, so that its replay is vanilla too.
-    static std::string header(uint32_t clock_seconds, bool vanilla);
-    // What follows the text so far for key (it may end the line before).
+    std::string header(uint32_t clock_seconds, bool vanilla);
+    // What follows the text so far for key (it may end the line before); nothing once the
+    // file is full.
     std::string add(const TimedKey& key);
     // What ends the text so far for a run that ended at end_us; stopped_by_host says that the
     // host (not the game) ended it, so the file also says where to stop. The writer is left as
     // it was, so a host may end a copy of the text and go on adding.
     std::string end(uint64_t end_us, bool stopped_by_host) const;
+    // The moment of the first key left out for want of room, once there is one.
+    std::optional<uint64_t> full_at_us() const { return full_at_us_; }
+    std::size_t most_bytes() const { return most_bytes_; }
 
   private:
-    std::string end_line();
+    std::string counted(std::string text);
+    std::size_t most_bytes_;
+    std::size_t bytes_ = 0;  // written so far
     uint64_t last_ms_ = 0;
     std::size_t line_length_ = 0;
+    std::optional<uint64_t> full_at_us_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ std::string KeyRecorder::open(const std::string& path, uint32_t clock_seconds, b
     auto state = std::make_unique<State>();
     state->path = path;
     if (!state->out.open(path)) return cannot_write("recorded keys", path, errno);
-    state->put(KeyFileWriter::header(clock_seconds, vanilla));
+    state->put(state->text.header(clock_seconds, vanilla));
     state_ = std::move(state);
     return {};
 }
@@ -38,6 +38,12 @@ std::string KeyRecorder::finish(uint64_t end_us, bool stopped_by_host) {
     std::unique_ptr<State> state = std::move(state_);
     state->put(state->text.end(end_us, stopped_by_host));
     if (!state->out.finish()) return cannot_write("recorded keys", state->path, errno);
+    // The file replays the run up to where it was full, and says so; the rest is lost.
+    if (const std::optional<uint64_t> full_at_us = state->text.full_at_us())
+        return "recorded keys " + state->path + ": the recording stops at " +
+               std::to_string(*full_at_us / 1000) + " ms, where it reached " +
+               std::to_string(state->text.most_bytes() >> 20) +
+               " MiB, the most a key file holds; its replay ends there";
     return {};
 }
 

@@ -122,7 +122,7 @@ class WebHost final : public PcHost {
     }
 
     void start_recording(uint32_t clock_seconds, bool vanilla_run) {
-        recording_ = KeyFileWriter::header(clock_seconds, vanilla_run);
+        recording_ = writer_.header(clock_seconds, vanilla_run);
     }
 
     // The keys given so far as a key file, for the page to save; ended so that a replay ends
@@ -188,10 +188,10 @@ class WebHost final : public PcHost {
     DisplayPicture shown_{};       // what the page was given last
     bool drawn_ = false;
     bool replaying_ = false;
-    RunLimit stop_;          // where the replay stops
-    std::string recording_;  // the key file of the keys given so far
-    KeyFileWriter writer_;
-    std::optional<uint64_t> in_wait_until_;  // the end of the wait the page is pacing
+    RunLimit stop_;                                  // where the replay stops
+    std::string recording_;                          // the key file of the keys given so far
+    KeyFileWriter writer_{max_page_key_file_bytes};  // the page plays back what it saves
+    std::optional<uint64_t> in_wait_until_;          // the end of the wait the page is pacing
     bool save_wanted_ = false;
     bool ended_ = false;
 };
