@@ -32,7 +32,9 @@
     return `${what} (${error.message})`;
   }
 
-  async function fetchFile(name) {
+  // The file's bytes; a file longer than most bytes (what the build's record gives it) is
+  // refused before more of it is read.
+  async function fetchFile(name, most = Infinity) {
     const abort = new AbortController();
     let timer;
     const progress = () => {
@@ -50,24 +52,13 @@
       }
       const status = `${response.status} ${response.statusText}`.trim();
       if (!response.ok) throw new Fault(name, `the server answered ${status}`);
-      const chunks = [];
-      let size = 0;
+      let body;
       try {
-        const reader = response.body.getReader();
-        for (let part = await reader.read(); !part.done; part = await reader.read()) {
-          chunks.push(part.value);
-          size += part.value.length;
-          progress();
-        }
+        body = await readAtMost(response, most, progress);
       } catch (error) {
         throw new Fault(name, why(error, "its download broke off"));
       }
-      const body = new Uint8Array(size);
-      let at = 0;
-      for (const chunk of chunks) {
-        body.set(chunk, at);
-        at += chunk.length;
-      }
+      if (!body) throw new Fault(name, `it has more bytes than this build's ${most}`);
       return body.buffer;
     } finally {
       clearTimeout(timer);
@@ -75,7 +66,8 @@
   }
 
   async function fetchRecord() {
-    const text = new TextDecoder().decode(await fetchFile("files.json"));
+    // A record of a dozen files is a few KB.
+    const text = new TextDecoder().decode(await fetchFile("files.json", 1 << 20));
     try {
       const record = JSON.parse(text);
       if (typeof record.files === "object" && record.files !== null) return record;
@@ -87,9 +79,9 @@
 
   // The file's contents once they are those the build recorded.
   async function fetchChecked(name, record) {
-    const body = await fetchFile(name);
     const entry = record.files[name];
     if (!entry) throw new Fault("files.json", `it does not list ${name}`);
+    const body = await fetchFile(name, entry.size);
     if (body.byteLength !== entry.size)
       throw new Fault(name, `it has ${body.byteLength} bytes where this build's has ${entry.size}`);
     // Only secure origins have crypto.subtle; elsewhere the size is all that is checked.
@@ -115,7 +107,10 @@
     window.manafall.files = message;
     document.getElementById("loading").hidden = true;
     const fault = document.getElementById("fault");
-    fault.textContent = message + "\nReloading the page fetches the files again.";
+    // Opened as a file, the page can fetch nothing however often it is reloaded.
+    const again =
+      location.protocol === "file:" ? "" : "\nReloading the page fetches the files again.";
+    fault.textContent = message + again;
     fault.hidden = false;
     document.getElementById("status").textContent = "The game cannot start";
     forget(files).catch(() => {});

@@ -121,6 +121,36 @@ document.getElementById("fullscreen").addEventListener("click", () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen(); // the buttons stay within reach
 });
+// The body of a response, read only up to most bytes: null, with the rest left unread, when it
+// says or turns out to be longer, so that a huge or endless answer costs no memory. each() is
+// called at every piece that comes. A compressed answer's length is its compressed one.
+async function readAtMost(response, most, each = () => {}) {
+  const declared = Number(response.headers.get("Content-Length"));
+  if (!response.headers.has("Content-Encoding") && declared > most) {
+    response.body?.cancel().catch(() => {});
+    return null;
+  }
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (let part = await reader.read(); !part.done; part = await reader.read()) {
+    size += part.value.length;
+    if (size > most) {
+      reader.cancel().catch(() => {});
+      return null;
+    }
+    chunks.push(part.value);
+    each();
+  }
+  const body = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    body.set(chunk, at);
+    at += chunk.length;
+  }
+  return body;
+}
+
 // Hands blob to the browser as a download named name (pictures, videos, key files).
 function saveFile(blob, name) {
   const link = document.createElement("a");

@@ -1,9 +1,11 @@
 // Writes pc.js, what the page's scripts take from the virtual PC, from pc/pc.h itself: the
 // visible page's size, and the keystrokes of the keys the game knows as [character, scan], the
-// pair manafall_key takes. The page's build compiles it and runs it under node.
+// pair manafall_key takes; and the most a key file of the page may hold (host/keys/keys.h).
+// The page's build compiles it and runs it under node.
 // Usage: manafall_pc_js OUT.js
 #include <cstdio>
 
+#include "host/keys/keys.h"
 #include "pc/pc.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(out, "const keystrokes = {\n");
     for (const auto& [name, key] : keys)
         std::fprintf(out, "  %s: [%d, %d],\n", name, key.character, key.scan);
-    std::fprintf(out, "};\n");
+    std::fprintf(out, "};\nconst keyFileBytes = %zu;\n", max_page_key_file_bytes);
     const bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
         std::perror(argv[1]);

@@ -5,8 +5,8 @@
 "use strict";
 {
   // Far more than a long session types (a recorded hour of walking is some 200 KB), and within
-  // what the page's storage and memory hold.
-  const mostBytes = 1 << 20;
+  // what the page's storage and memory hold; the game's recordings keep to it (pc.js).
+  const mostBytes = keyFileBytes;
   const storageKey = "manafall-replay";
 
   Object.assign(window.manafall, {
@@ -132,12 +132,17 @@
       throw new Error(
         `cannot read key file ${named}: HTTP ${response.status} ${response.statusText}`,
       );
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    if (bytes.length > mostBytes) throw new Error(tooLarge(named));
+    let bytes;
+    try {
+      bytes = await readAtMost(response, mostBytes);
+    } catch (error) {
+      throw new Error(`cannot read key file ${named}: ${error.message}`);
+    }
+    if (!bytes) throw new Error(tooLarge(named));
     return { name: named, bytes };
   }
   const tooLarge = (name) =>
-    `cannot read key file ${name}: larger than 1 MiB, too large for the page`;
+    `cannot read key file ${name}: larger than ${mostBytes >> 20} MiB, too large for the page`;
 
   function refuse(text) {
     document.getElementById("loading").hidden = true;
@@ -231,6 +236,11 @@
       runtimeReady = true;
       let input = takeStored();
       const named = new URLSearchParams(location.search).get("keys");
+      if (!input && named === "") {
+        // ?keys= names no file: fetching "" would fetch the page itself.
+        refuse("no key file named: ?keys= wants the address of one, as in ?keys=run.keys");
+        return -1;
+      }
       if (!input && named !== null) {
         try {
           input = await fetchNamed(named);

@@ -84,6 +84,30 @@ export async function servePage() {
   return serve(webDir);
 }
 
+// The page's files with some paths answered otherwise (see serve's answers).
+export function servePageWith(answers) {
+  return serve(webDir, 0, answers);
+}
+
+// An answer that sends bytes for as long as they are read, after a Content-Length of declared
+// when one is given; sent() says how many went out, so a test sees where the reader stopped.
+export function flood(declared) {
+  let sent = 0;
+  const answer = (request, response) => {
+    const length = declared === undefined ? {} : { "Content-Length": declared };
+    response.writeHead(200, { "Content-Type": "application/octet-stream", ...length });
+    const chunk = Buffer.alloc(64 << 10, "a");
+    const more = () => {
+      while (!response.destroyed && sent < (declared ?? Infinity)) {
+        sent += chunk.length;
+        if (!response.write(chunk)) return response.once("drain", more);
+      }
+    };
+    more();
+  };
+  return { answer, sent: () => sent };
+}
+
 // Pages opened with fastClock run on Playwright's clock: while a test waits on one, the page's
 // time (which paces the game) is moved on as fast as the machine allows, so virtual seconds of
 // intro or story take a moment. Other pages keep the browser's real clock, as a player's does.

@@ -312,6 +312,26 @@ describe("a missing or damaged file is named on the page", { concurrency: true }
     });
 });
 
+// A program file that comes longer than the build's record says is refused as it comes: the
+// page reads no more of it than the record's size.
+test("a program file longer than its record is not read to its end", async () => {
+  const size = record().files["manafall.wasm"].size;
+  const flooding = h.flood();
+  const flooded = await h.servePageWith({ "/manafall.wasm": flooding.answer });
+  const { page, context } = await h.openPage(browser, flooded.url);
+  try {
+    await page.waitForSelector("#fault", { state: "visible", timeout: 30000 });
+    assert.match(
+      await page.textContent("#fault"),
+      new RegExp(`^manafall\\.wasm is missing or damaged: it has more bytes than this build's ${size}\\.`),
+    );
+    assert.ok(flooding.sent() < size + (32 << 20), `${flooding.sent()} bytes were sent`);
+  } finally {
+    await context.close();
+    await flooded.close();
+  }
+});
+
 // A server of the page's files on which one file never comes: the server takes the request,
 // answers its head and then sends nothing, for as long as the page waits. `asked` resolves
 // once the page has asked for that file.

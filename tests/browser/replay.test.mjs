@@ -338,6 +338,41 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
       await context.close();
     });
 
+  // Refused once it is known to be too long: at once when the answer says its length, else at
+  // the first byte past 1 MiB; either way the page reads no more of it.
+  for (const declared of [1.5e9, undefined])
+    test(`a key file longer than the page takes (${declared ?? "endless"}) is not read`, async () => {
+      const flooding = h.flood(declared);
+      const flooded = await h.servePageWith({ "/huge.keys": flooding.answer });
+      const { page, errors, context } = await h.openPage(browser, `${flooded.url}?keys=huge.keys`);
+      try {
+        await page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 });
+        assert.equal(
+          await page.textContent("#replay-message-text"),
+          "cannot read key file huge.keys: larger than 1 MiB, too large for the page",
+        );
+        assert.equal(await page.evaluate(() => window.manafall.started), false);
+        // What was on its way in the network's buffers, at most.
+        assert.ok(flooding.sent() < 32 << 20, `${flooding.sent()} bytes were sent`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await flooded.close();
+      }
+    });
+
+  test("an empty ?keys= is said to name no file", async () => {
+    const { page, errors, context } = await h.openPage(browser, `${server.url}?keys=`);
+    await page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 });
+    assert.equal(
+      await page.textContent("#replay-message-text"),
+      "no key file named: ?keys= wants the address of one, as in ?keys=run.keys",
+    );
+    assert.equal(await page.evaluate(() => window.manafall.started), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test("a key file from another site is refused", async () => {
     const { page, errors, context } = await h.openPage(
       browser,

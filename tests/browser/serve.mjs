@@ -67,7 +67,9 @@ function servedHere(root, file) {
   return name === "files.json" || name === "sw.js" || Object.hasOwn(listed ?? {}, name);
 }
 
-function handle(root, request, response) {
+function handle(root, answers, request, response) {
+  const answer = answers[new URL(request.url, "http://localhost").pathname];
+  if (answer) return answer(request, response);
   if (request.method !== "GET" && request.method !== "HEAD") {
     response.setHeader("Allow", "GET, HEAD");
     return reply(response, 405, "Only GET and HEAD are served");
@@ -98,10 +100,13 @@ function handle(root, request, response) {
   stream.pipe(response);
 }
 
-// Serves root on 127.0.0.1; port 0 takes a free one. Resolves to { url, close() }.
-export function serve(root, port = 0) {
+// Serves root on 127.0.0.1; port 0 takes a free one. Resolves to { url, close() }. answers, for
+// tests: paths answered by a function (request, response) of their own instead of a file.
+export function serve(root, port = 0, answers = {}) {
   const absolute = path.resolve(root);
-  const server = http.createServer((request, response) => handle(absolute, request, response));
+  const server = http.createServer((request, response) =>
+    handle(absolute, answers, request, response),
+  );
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => {
