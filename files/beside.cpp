@@ -128,8 +128,8 @@ bool OutputFile::open(const std::string& path) {
         fd = make_temporary(place_.folder.get(),
                             place_.kind == OutputPlace::Kind::file ? &place_.st : nullptr,
                             temporary_);
-    else if (path == "-")
-        fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    else if (place_.standard >= 0)
+        fd = ::fcntl(place_.standard, F_DUPFD_CLOEXEC, 0);
     else
         fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -194,8 +194,8 @@ void OutputFile::discard() {
 
 bool output_can_be_written(const std::string& path, const OutputPlace& place) {
     if (place.kind == OutputPlace::Kind::as_it_is) {
-        if (path == "-") {
-            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        if (place.standard >= 0) {
+            const int flags = ::fcntl(place.standard, F_GETFL);
             if (flags < 0) return false;
             if ((flags & O_ACCMODE) != O_RDONLY) return true;
             errno = EBADF;

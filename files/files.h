@@ -83,13 +83,17 @@ struct FileIdentity {
 
 // Where a path leads, links followed: the regular file it replaces, the name a new file takes
 // in an existing folder, or something else (a device, a pipe, a socket) that is written as it
-// is. "-" is standard output, written as it is.
+// is. "-" is standard output, written as it is; so is whatever standard output or standard
+// error has open for writing, by any name (/dev/stdout, /proc/self/fd/2, a link, the file's
+// own name), through that descriptor: appends append, and what the shell writes around it
+// stays.
 struct OutputPlace {
     enum class Kind { new_file, file, as_it_is };
     Kind kind = Kind::new_file;
     UniqueFd folder;    // new_file, file: the folder the file goes in
     std::string name;   // its name there
     struct stat st {};  // file, as_it_is: what is there
+    int standard = -1;  // as_it_is: STDOUT_FILENO or STDERR_FILENO when it is one of those
     FileIdentity identity;
 };
 

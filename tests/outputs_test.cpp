@@ -270,6 +270,52 @@ TEST(Outputs, DashIsStandardOutputForEveryOutput) {
     }
 }
 
+TEST(Outputs, StandardOutputOrErrorByAnyNameIsWrittenWhereItStands) {
+    // A run as nobody, when root runs the tests, for a folder only root may write.
+    std::string as_user;
+    if (::geteuid() == 0 && run_command("command -v setpriv").status == 0)
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string run = "$GAME --headless --max-ms 200" + data;
+    const std::string trace_start = "0 seed 0\n", trace_end = "200000 exit 0\n";
+    const struct {
+        const char* what;
+        std::string command;  // writes `log`
+        std::string start, end;
+    } cases[] = {
+        {"appended", "echo previous > log && " + run + "--trace /dev/stdout >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"between the shell's lines",
+         "{ echo header; " + run + "--trace /dev/stdout 2>err; echo footer; } > log",
+         "header\n" + trace_start, trace_end + "footer\n"},
+        {"with standard error's note", run + "--trace /dev/stdout > log 2>&1",
+         "manafall: game data from", trace_end},
+        {"standard error by its descriptor",
+         "echo previous > log && " + run + "--record-keys /proc/self/fd/2 2>>log",
+         "previous\nmanafall: game data from", "# max-ms 200\n"},
+        {"a link to standard output",
+         "ln -s /dev/stdout out && echo previous > log && " + run + "--trace out >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"the file's own name", "echo previous > log && " + run + "--trace log >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"in a folder the user may not write",
+         "mkdir shut && touch shut/log && chmod 0666 shut/log && chmod 0555 shut && " + as_user +
+             run + "--trace /dev/stdout > shut/log 2>err && mv shut/log log",
+         trace_start, trace_end},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test_dir("outputs_standard");
+        ::chmod(dir.c_str(), 0777);
+        const RunResult result = run_in(dir, c.command);
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.output << read_text(dir + "/err");
+        const std::string log = read_text(dir + "/log");
+        EXPECT_TRUE(log.starts_with(c.start)) << c.what << ":\n" << log.substr(0, 200);
+        EXPECT_TRUE(log.ends_with(c.end))
+            << c.what << ":\n"
+            << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
+        EXPECT_FALSE(has_temporaries(dir)) << c.what;
+    }
+}
+
 TEST(Outputs, AClosedPipeIsAFailedOutputAndTheOthersComplete) {
     const std::string dir = test_dir("outputs_closed_pipe");
     const RunResult run =
