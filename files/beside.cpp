@@ -119,10 +119,15 @@ ssize_t OutputFile::write_out(void* self, const char* bytes, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, Takes takes) {
     discard();
     error_ = 0;
     if (!find_output_place(path, place_)) return false;
+    if (takes == Takes::only_a_file && place_.kind == OutputPlace::Kind::as_it_is) {
+        place_ = {};
+        errno = EEXIST;
+        return false;
+    }
     int fd = -1;
     if (place_.kind != OutputPlace::Kind::as_it_is)
         fd = make_temporary(place_.folder.get(),

@@ -115,9 +115,14 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // What it may be written to: anything its path leads to, or (for a file the program keeps
+    // of its own accord) only a regular file, old or new.
+    enum class Takes { anything, only_a_file };
     // Opens the way to where path leads. The open of a pipe waits for its reader, and a signal
-    // ends that wait (EINTR). False with errno set, and nothing left behind.
-    bool open(const std::string& path);
+    // ends that wait (EINTR); only_a_file never opens one, nor a device: EEXIST for anything
+    // there that is not a regular file (EISDIR for a folder), left as it is. False with errno
+    // set, and nothing left behind.
+    bool open(const std::string& path, Takes takes = Takes::anything);
     // Where to write. Writes never fail here: the first failure is kept, the rest dropped, and
     // finish says it.
     std::FILE* file() const { return file_; }
