@@ -95,6 +95,45 @@ void drop_temporary(int entry, bool remove) {
     t.used = false;
 }
 
+// Whether file is mounted over its name in folder (a bind mount of one file), on the same
+// device or not.
+bool mounted_in(const struct statx& file, const struct statx& folder) {
+    if (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (file.stx_mask & folder.stx_mask & STATX_MNT_ID) return file.stx_mnt_id != folder.stx_mnt_id;
+    return file.stx_dev_major != folder.stx_dev_major || file.stx_dev_minor != folder.stx_dev_minor;
+}
+
+// What the rename at the end will meet in place's folder, found without making it (that
+// would replace the file there): false with EPERM for a folder or a file that keeps its names
+// (append-only or immutable, or another's file in a sticky folder), EBUSY for a file mounted
+// over its name. A temporary file can still be made in such a folder.
+bool rename_can_replace(const OutputPlace& place) {
+    constexpr unsigned asked = STATX_BASIC_STATS | STATX_MNT_ID;
+    constexpr uint64_t keeps_names = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx folder {};
+    if (::statx(place.folder.get(), "", AT_EMPTY_PATH, asked, &folder) != 0) return false;
+    struct statx file {};
+    const bool replaces = place.kind == OutputPlace::Kind::file;
+    if (replaces &&
+        ::statx(place.folder.get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW, asked, &file) != 0)
+        return false;
+    // Only its owner, the folder's or root may take a name from a sticky folder (/tmp).
+    const uid_t user = ::geteuid();
+    const bool sticky =
+        (folder.stx_mode & S_ISVTX) && file.stx_uid != user && folder.stx_uid != user && user != 0;
+    if ((folder.stx_attributes & keeps_names) ||
+        (replaces && ((file.stx_attributes & keeps_names) || sticky))) {
+        errno = EPERM;
+        return false;
+    }
+    if (replaces && mounted_in(file, folder)) {
+        errno = EBUSY;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void remove_temporary_files() {
@@ -215,6 +254,8 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place) {
     if (place.kind == OutputPlace::Kind::file &&
         ::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
+    // Before the temporary file: one made in an append-only folder could not be removed.
+    if (!rename_can_replace(place)) return false;
     int entry = -1;
     const int fd = make_temporary(place.folder.get(), nullptr, entry);
     if (fd < 0) return false;

@@ -19,9 +19,11 @@ namespace fs = std::filesystem;
 const std::string binary = "'" MANAFALL_BINARY "'";
 const std::string data = std::string(" --data '") + MANAFALL_DATA_DIR + "' ";
 
-// A shell command in dir, with the game as $GAME and no user's config file.
+// A shell command in dir, with the game as $GAME and no user's config file (the game passes
+// over a relative XDG_CONFIG_HOME, and would read the one in HOME).
 RunResult run_in(const std::string& dir, const std::string& command) {
-    return run_command("cd '" + dir + "' && { GAME=" + binary + "; XDG_CONFIG_HOME=.; export " +
+    return run_command("cd '" + dir + "' && { GAME=" + binary +
+                       "; XDG_CONFIG_HOME='" MANAFALL_TEST_TMP "/no-user-config-folder'; export " +
                        "XDG_CONFIG_HOME; " + command + "; }");
 }
 
@@ -209,6 +211,58 @@ TEST(Outputs, WhatTheUserCannotWriteIsRefusedBeforeTheRun) {
         EXPECT_EQ(files_in(dir), before) << what << ": no run";
         EXPECT_EQ(read_text(dir + "/theirs"), fs::exists(dir + "/theirs") ? "old\n" : "") << what;
     }
+}
+
+TEST(Outputs, APlaceTheFinalRenameCannotTakeIsRefusedBeforeTheRunAsTheEndWouldSayIt) {
+    const std::string probe = test_dir("outputs_rename_probe");
+    // What this system and this user can set up: file flags, a mount of one's own, another user.
+    const bool flags =
+        run_command("cd '" + probe + "' && touch f && chattr +a f && chattr -a f").status == 0;
+    const bool mounts =
+        run_command("cd '" + probe + "' && touch f g && unshare -m mount --bind f g").status == 0;
+    std::string as_user;
+    if (::geteuid() == 0 && run_command("command -v setpriv").status == 0)
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string run = "$GAME --headless --max-ms 100" + data + "--snapshot-at 0:early.raw ";
+    const struct {
+        const char* what;
+        bool can;
+        std::string setup, command, undo;
+        const char* error;
+    } cases[] = {
+        {"an append-only file", flags, "echo old > d/t && chattr +a d/t", run + "--trace d/t",
+         "chattr -a d/t", "cannot write trace d/t: Operation not permitted"},
+        {"an immutable file", flags, "echo old > d/t && chattr +i d/t", run + "--record d/t",
+         "chattr -i d/t", "cannot write recording d/t: Operation not permitted"},
+        {"an append-only folder", flags, "echo old > d/t && chattr +a d", run + "--snapshot d/t",
+         "chattr -a d", "cannot write snapshot d/t: Operation not permitted"},
+        {"a new file in an append-only folder", flags, "chattr +a d", run + "--trace d/new",
+         "chattr -a d", "cannot write trace d/new: Operation not permitted"},
+        {"a file mounted over its name", mounts, "echo old > d/t && touch other",
+         "unshare -m sh -c \"mount --bind other d/t && " + run + "--record-keys d/t\"", "",
+         "cannot write recorded keys d/t: Device or resource busy"},
+        {"another's file in a sticky folder", !as_user.empty(),
+         "chmod 1777 d && echo old > d/t && chmod 0666 d/t", as_user + run + "--trace d/t", "",
+         "cannot write trace d/t: Operation not permitted"},
+    };
+    bool any = false;
+    for (const auto& c : cases) {
+        if (!c.can) continue;
+        any = true;
+        const std::string dir = test_dir("outputs_rename_refused");
+        ::chmod(dir.c_str(), 0777);
+        ASSERT_EQ(run_in(dir, "mkdir d && " + c.setup).status, 0) << c.what;
+        const RunResult result = run_in(dir, c.command + " 2>err");
+        const std::string err = read_text(dir + "/err");
+        if (!c.undo.empty()) run_in(dir, c.undo);
+        EXPECT_EQ(result.status, 2) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_FALSE(fs::exists(dir + "/early.raw")) << c.what << ": the run did not start";
+        EXPECT_EQ(read_text(dir + "/d/t"), fs::exists(dir + "/d/t") ? "old\n" : "") << c.what;
+        EXPECT_FALSE(has_temporaries(dir + "/d")) << c.what;
+    }
+    if (!any) GTEST_SKIP() << "no file flags, mounts or other user here";
 }
 
 TEST(Outputs, NamesAndPathsAsLongAsTheSystemTakesAreWrittenAndLongerOnesRefusedAtOnce) {
