@@ -1,25 +1,30 @@
 // Outputs appear complete or not at all: each is written to a temporary file in the folder of
-// its place and renamed onto it when done; a signal that ends the program can remove them.
+// its place and renamed onto it when done; a signal that ends the program can remove them, and
+// the writer holds a lock on each, so that a later run can tell those a killed one left.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/files.h"
 
 namespace {
 
 // A short name of fixed length, so that it fits wherever the name it stands in for does.
-constexpr char temporary_prefix[] = ".manafall-";
 constexpr std::size_t temporary_length = sizeof temporary_prefix - 1 + 6;
 
 // The temporary files open now, for a signal handler to remove. An entry is filled in before
@@ -64,11 +69,58 @@ void give_mode(int fd, const struct stat* replaced) {
     }
 }
 
-// Makes and enters a temporary file in folder. Its descriptor and entry, or -1 with errno set.
-int make_temporary(int folder, const struct stat* replaced, int& entry) {
+// A new name for a temporary file, of letters and digits as mkstemp makes them.
+void new_name(char (&name)[temporary_length + 1]) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t count = 0;
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        random = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
+                 (static_cast<uint64_t>(::getpid()) << 40) ^ ++count * 0x9E3779B97F4A7C15u;
+    }
+    std::memcpy(name, temporary_prefix, sizeof temporary_prefix - 1);
+    for (std::size_t i = sizeof temporary_prefix - 1; i < temporary_length; ++i, random /= 62)
+        name[i] = letters[random % 62];
+    name[temporary_length] = '\0';
+}
+
+// A temporary file in folder, locked before it has its name, so that a run removing stale ones
+// never finds it free. Its descriptor, or -1 with errno set.
+int make_locked(int folder, char (&name)[temporary_length + 1]) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX);  // its only descriptor: never waits
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        for (int tries = 0; tries < 100; ++tries) {
+            new_name(name);
+            if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return fd;
+            if (errno != EEXIST) break;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A file system that cannot make a file without a name (EOPNOTSUPP): made, then locked at
+    // once.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     // The folder by its descriptor: a short path however long its own.
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d/%sXXXXXX", folder, temporary_prefix);
+    fd = ::mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::flock(fd, LOCK_EX);
+    std::memcpy(name, path + std::strlen(path) - temporary_length, temporary_length + 1);
+    return fd;
+}
+
+// Makes and enters a temporary file in folder, after removing the stale ones there. Its
+// descriptor and entry, or -1 with errno set.
+int make_temporary(int folder, const struct stat* replaced, int& entry) {
+    remove_stale_temporaries(folder);
     const SignalsHeld held;
     int free = 0;
     while (free < static_cast<int>(std::size(temporaries)) && temporaries[free].used)
@@ -77,12 +129,11 @@ int make_temporary(int folder, const struct stat* replaced, int& entry) {
         errno = EMFILE;
         return -1;
     }
-    const int fd = ::mkostemp(path, O_CLOEXEC);
+    Temporary& t = temporaries[free];
+    const int fd = make_locked(folder, t.name);
     if (fd < 0) return -1;
     entry = free;
-    Temporary& t = temporaries[entry];
     t.folder = folder;
-    std::memcpy(t.name, path + std::strlen(path) - temporary_length, temporary_length + 1);
     t.used = true;
     give_mode(fd, replaced);
     return fd;
@@ -206,6 +257,8 @@ bool OutputFile::finish() {
         errno = EBADF;
         return false;
     }
+    // The lock goes with the file's last descriptor: one stays until the file has its name.
+    const UniqueFd held(temporary_ >= 0 ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
     if (close_file() && temporary_ >= 0) {
         const int folder = place_.folder.get();
         if (::renameat(folder, temporaries[temporary_].name, folder, place_.name.c_str()) == 0) {
@@ -226,13 +279,14 @@ bool OutputFile::finish() {
 }
 
 void OutputFile::discard() {
+    // Removed while it is still held, so that no other run takes it for a stale one.
+    if (temporary_ >= 0) drop_temporary(temporary_, true);
+    temporary_ = -1;
     if (file_) {
         if (error_ == 0) error_ = ECANCELED;  // nothing more is written
         close_file();
     }
     fd_.reset();
-    if (temporary_ >= 0) drop_temporary(temporary_, true);
-    temporary_ = -1;
     place_ = {};
 }
 
@@ -259,8 +313,8 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place) {
     int entry = -1;
     const int fd = make_temporary(place.folder.get(), nullptr, entry);
     if (fd < 0) return false;
-    ::close(fd);
     drop_temporary(entry, true);
+    ::close(fd);
     return true;
 }
 
@@ -288,6 +342,9 @@ std::FILE* open_beside(const std::string& path, const char* mode, std::string& t
         if (fd >= 0) {
             temp = folder + "/" + temporaries[entry].name;
             drop_temporary(entry, false);  // the caller's to rename or remove
+            // Held until the program ends, since the caller renames it after closing it.
+            static std::vector<int> held;
+            held.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         }
     }
     if (fd < 0) return nullptr;

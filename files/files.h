@@ -152,8 +152,18 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place);
 // Removes every temporary file still open. Safe in a signal handler.
 void remove_temporary_files();
 
+// A temporary file's name: this prefix and six letters or digits. Its writer holds a lock on it
+// (flock) from before it has that name until it is renamed or removed.
+inline constexpr char temporary_prefix[] = ".manafall-";
+bool is_temporary_name(const char* name);
+// Removes the temporary files in folder that no running program holds: those a run killed
+// outright (SIGKILL, the machine going down) left there. Once for each folder in a run, before
+// its own temporary files there; every writer calls it.
+void remove_stale_temporaries(int folder);
+
 // The data tool's form, which renames its files itself: a temporary file for writing (fopen's
 // mode) in path's own folder, its path in temp, with the mode of the file at path or a new
-// file's; a device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR
-// when path is a folder) when it cannot, and nothing is left behind.
+// file's, held (locked) until the program ends; a device or a pipe is opened as it is, with
+// temp empty. Null with errno set (EISDIR when path is a folder) when it cannot, and nothing is
+// left behind.
 std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);

@@ -417,6 +417,53 @@ TEST(Outputs, AFileInPlaceStaysWholeUntilTheNewOneIsComplete) {
     EXPECT_EQ(read_text(dir + "/t.txt"), "good\n") << "the old trace after the run was killed";
 }
 
+TEST(Outputs, TemporariesOfARunKilledOutrightAreRemovedByTheNextRunInTheirFolder) {
+    const std::string dir = test_dir("outputs_stale");
+    // Named like temporary files and not ones: left alone.
+    const std::vector<std::string> others = {".manafall-notes", ".manafall-pipe00",
+                                             ".manafall-dir000"};
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : files_in(dir))
+            if (name.starts_with(".manafall-") &&
+                std::find(others.begin(), others.end(), name) == others.end())
+                names.push_back(name);
+        return names;
+    };
+    // A run waits at a pipe without a reader, its other outputs under way.
+    const std::string waits = "$GAME --headless --max-ms 2000" + data;
+    ASSERT_EQ(
+        run_in(dir,
+               "touch .manafall-notes && mkfifo .manafall-pipe00 && mkdir "
+               ".manafall-dir000 && mkfifo killed live && " +
+                   waits +
+                   "--trace t --record r.gif --snapshot-at 0:killed.raw --snapshot-at 1:killed "
+                   "2>/dev/null & pid=$!; " +
+                   wait_for("killed.raw") + "kill -KILL $pid; wait $pid")
+            .status,
+        128 + 9);
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 2u) << "the trace and the recording";
+    // One still written, by a run that goes on, is never removed.
+    const RunResult run = run_in(
+        dir, "{ " + waits + "--trace l.txt --snapshot-at 0:under_way.raw --snapshot-at 1:live " +
+                 "2>/dev/null; echo $? > status; } & " + wait_for("under_way.raw") + waits +
+                 "--snapshot s.raw; echo $? > later; ls -a > seen; cat live > /dev/null; wait");
+    EXPECT_EQ(read_text(dir + "/later"), "0\n") << run.output;
+    const std::vector<std::string> seen = read_lines(dir + "/seen");
+    for (const std::string& name : left)
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name << " stayed";
+    for (const std::string& name : others)
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 1) << name << " was removed";
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& name) { return name.starts_with(".manafall-"); }),
+              4)
+        << "the trace of the run that goes on";
+    EXPECT_EQ(status_in(dir), "0");
+    EXPECT_TRUE(read_text(dir + "/l.txt").ends_with("exit 0\n"));
+    EXPECT_TRUE(temporaries().empty());
+}
+
 TEST(Outputs, AFaultSignalLeavesNoTemporaryFile) {
     for (const char* name : {"SEGV", "ABRT", "BUS", "FPE", "ILL", "SYS", "TRAP"}) {
         const std::string dir = test_dir("outputs_fault");
