@@ -1,6 +1,8 @@
-// The outputs as a user finds them: where a path leads (links, devices, standard output), two
-// outputs or an output and an input on one file, the modes of replaced files, names as long as
-// the system allows, pipes without a reader, and signals that leave no temporary file.
+// The outputs as a user finds them: where a path leads (links, devices, standard output and
+// standard error by any name), two outputs or an output and an input on one file, the modes of
+// replaced files, names as long as the system allows, places the final rename cannot take,
+// pipes without a reader, signals that leave no temporary file, and the temporary files of a
+// run killed outright removed by the next.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,7 +450,8 @@ TEST(Outputs, TemporariesOfARunKilledOutrightAreRemovedByTheNextRunInTheirFolder
     const RunResult run = run_in(
         dir, "{ " + waits + "--trace l.txt --snapshot-at 0:under_way.raw --snapshot-at 1:live " +
                  "2>/dev/null; echo $? > status; } & " + wait_for("under_way.raw") + waits +
-                 "--snapshot s.raw; echo $? > later; ls -a > seen; cat live > /dev/null; wait");
+                 "--snapshot s.raw; echo $? > later; ls -a > seen; timeout 60 cat live > "
+                 "/dev/null; wait");
     EXPECT_EQ(read_text(dir + "/later"), "0\n") << run.output;
     const std::vector<std::string> seen = read_lines(dir + "/seen");
     for (const std::string& name : left)
@@ -462,6 +465,53 @@ TEST(Outputs, TemporariesOfARunKilledOutrightAreRemovedByTheNextRunInTheirFolder
     EXPECT_EQ(status_in(dir), "0");
     EXPECT_TRUE(read_text(dir + "/l.txt").ends_with("exit 0\n"));
     EXPECT_TRUE(temporaries().empty());
+}
+
+TEST(Outputs, AFinalRenameThatFailsIsAFailedOutputWithItsLineAndTheOthersComplete) {
+    // Nothing stops root from writing: root's run is nobody's.
+    std::string as_user;
+    const bool user = ::geteuid() != 0 || run_command("command -v setpriv").status == 0;
+    if (::geteuid() == 0) as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const struct {
+        const char* what;
+        bool can;
+        const char* during;  // while the run waits at the pipe
+        const char* error;
+        bool removed;  // the temporary file, by the run itself
+    } cases[] = {
+        {"its place made a folder", true, "mkdir d/t", "cannot write trace d/t: Is a directory",
+         true},
+        // Nothing can be removed from it until it is made writable again.
+        {"its folder made read-only", user, "chmod 0555 d",
+         "cannot write trace d/t: Permission denied", false},
+    };
+    for (const auto& c : cases) {
+        if (!c.can) continue;
+        const std::string dir = test_dir("outputs_rename_failed");
+        ::chmod(dir.c_str(), 0777);
+        const RunResult run =
+            run_in(dir, "mkdir d && chmod 0777 d && mkfifo -m 0666 pipe && { " + as_user +
+                            "$GAME --headless --max-ms 2000" + data +
+                            "--trace d/t --snapshot s.raw --snapshot-at 0:under_way.raw "
+                            "--snapshot-at 1:pipe 2>err; echo $? > status; } & " +
+                            wait_for("under_way.raw") + c.during +
+                            " && timeout 60 cat pipe > /dev/null; wait");
+        EXPECT_EQ(status_in(dir), "4") << c.what << ": " << run.output;
+        const std::string err = read_text(dir + "/err");
+        EXPECT_NE(err.find("manafall: " + std::string(c.error) + "\n"), std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_EQ(read_file(dir + "/s.raw").size(), 65536u + 768u) << c.what;
+        EXPECT_EQ(has_temporaries(dir + "/d"), !c.removed) << c.what;
+        // Then the next run that writes there removes what is left.
+        ::chmod((dir + "/d").c_str(), 0777);
+        EXPECT_EQ(
+            run_in(dir, as_user + "$GAME --headless --max-ms 100" + data + "--snapshot d/later.raw")
+                .status,
+            0)
+            << c.what;
+        EXPECT_FALSE(has_temporaries(dir)) << c.what;
+        EXPECT_FALSE(has_temporaries(dir + "/d")) << c.what;
+    }
 }
 
 TEST(Outputs, AFaultSignalLeavesNoTemporaryFile) {
