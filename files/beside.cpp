@@ -162,13 +162,14 @@ bool mounted_in(const struct statx& file, const struct statx& folder) {
 bool rename_can_replace(const OutputPlace& place) {
     constexpr unsigned asked = STATX_BASIC_STATS | STATX_MNT_ID;
     constexpr uint64_t keeps_names = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    // A system that cannot say (no statx) refuses nothing here: the end will say.
     struct statx folder {};
-    if (::statx(place.folder.get(), "", AT_EMPTY_PATH, asked, &folder) != 0) return false;
+    if (::statx(place.folder.get(), "", AT_EMPTY_PATH, asked, &folder) != 0) return true;
     struct statx file {};
     const bool replaces = place.kind == OutputPlace::Kind::file;
     if (replaces &&
         ::statx(place.folder.get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW, asked, &file) != 0)
-        return false;
+        return true;
     // Only its owner, the folder's or root may take a name from a sticky folder (/tmp).
     const uid_t user = ::geteuid();
     const bool sticky =
