@@ -1,25 +1,30 @@
 // Outputs appear complete or not at all: each is written to a temporary file in the folder of
-// its place and renamed onto it when done; a signal that ends the program can remove them.
+// its place and renamed onto it when done; a signal that ends the program can remove them, and
+// the writer holds a lock on each, so that a later run can tell those a killed one left.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/files.h"
 
 namespace {
 
 // A short name of fixed length, so that it fits wherever the name it stands in for does.
-constexpr char temporary_prefix[] = ".manafall-";
 constexpr std::size_t temporary_length = sizeof temporary_prefix - 1 + 6;
 
 // The temporary files open now, for a signal handler to remove. An entry is filled in before
@@ -64,11 +69,58 @@ void give_mode(int fd, const struct stat* replaced) {
     }
 }
 
-// Makes and enters a temporary file in folder. Its descriptor and entry, or -1 with errno set.
-int make_temporary(int folder, const struct stat* replaced, int& entry) {
+// A new name for a temporary file, of letters and digits as mkstemp makes them.
+void new_name(char (&name)[temporary_length + 1]) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t count = 0;
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        random = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
+                 (static_cast<uint64_t>(::getpid()) << 40) ^ ++count * 0x9E3779B97F4A7C15u;
+    }
+    std::memcpy(name, temporary_prefix, sizeof temporary_prefix - 1);
+    for (std::size_t i = sizeof temporary_prefix - 1; i < temporary_length; ++i, random /= 62)
+        name[i] = letters[random % 62];
+    name[temporary_length] = '\0';
+}
+
+// A temporary file in folder, locked before it has its name, so that a run removing stale ones
+// never finds it free. Its descriptor, or -1 with errno set.
+int make_locked(int folder, char (&name)[temporary_length + 1]) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX);  // its only descriptor: never waits
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        for (int tries = 0; tries < 100; ++tries) {
+            new_name(name);
+            if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return fd;
+            if (errno != EEXIST) break;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A file system that cannot make a file without a name (EOPNOTSUPP): made, then locked at
+    // once.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     // The folder by its descriptor: a short path however long its own.
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d/%sXXXXXX", folder, temporary_prefix);
+    fd = ::mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::flock(fd, LOCK_EX);
+    std::memcpy(name, path + std::strlen(path) - temporary_length, temporary_length + 1);
+    return fd;
+}
+
+// Makes and enters a temporary file in folder, after removing the stale ones there. Its
+// descriptor and entry, or -1 with errno set.
+int make_temporary(int folder, const struct stat* replaced, int& entry) {
+    remove_stale_temporaries(folder);
     const SignalsHeld held;
     int free = 0;
     while (free < static_cast<int>(std::size(temporaries)) && temporaries[free].used)
@@ -77,12 +129,11 @@ int make_temporary(int folder, const struct stat* replaced, int& entry) {
         errno = EMFILE;
         return -1;
     }
-    const int fd = ::mkostemp(path, O_CLOEXEC);
+    Temporary& t = temporaries[free];
+    const int fd = make_locked(folder, t.name);
     if (fd < 0) return -1;
     entry = free;
-    Temporary& t = temporaries[entry];
     t.folder = folder;
-    std::memcpy(t.name, path + std::strlen(path) - temporary_length, temporary_length + 1);
     t.used = true;
     give_mode(fd, replaced);
     return fd;
@@ -93,6 +144,46 @@ void drop_temporary(int entry, bool remove) {
     Temporary& t = temporaries[entry];
     if (remove) ::unlinkat(t.folder, t.name, 0);
     t.used = false;
+}
+
+// Whether file is mounted over its name in folder (a bind mount of one file), on the same
+// device or not.
+bool mounted_in(const struct statx& file, const struct statx& folder) {
+    if (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (file.stx_mask & folder.stx_mask & STATX_MNT_ID) return file.stx_mnt_id != folder.stx_mnt_id;
+    return file.stx_dev_major != folder.stx_dev_major || file.stx_dev_minor != folder.stx_dev_minor;
+}
+
+// What the rename at the end will meet in place's folder, found without making it (that
+// would replace the file there): false with EPERM for a folder or a file that keeps its names
+// (append-only or immutable, or another's file in a sticky folder), EBUSY for a file mounted
+// over its name. A temporary file can still be made in such a folder.
+bool rename_can_replace(const OutputPlace& place) {
+    constexpr unsigned asked = STATX_BASIC_STATS | STATX_MNT_ID;
+    constexpr uint64_t keeps_names = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    // A system that cannot say (no statx) refuses nothing here: the end will say.
+    struct statx folder {};
+    if (::statx(place.folder.get(), "", AT_EMPTY_PATH, asked, &folder) != 0) return true;
+    struct statx file {};
+    const bool replaces = place.kind == OutputPlace::Kind::file;
+    if (replaces &&
+        ::statx(place.folder.get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW, asked, &file) != 0)
+        return true;
+    // Only its owner, the folder's or root may take a name from a sticky folder (/tmp).
+    const uid_t user = ::geteuid();
+    const bool sticky =
+        (folder.stx_mode & S_ISVTX) && file.stx_uid != user && folder.stx_uid != user && user != 0;
+    if ((folder.stx_attributes & keeps_names) ||
+        (replaces && ((file.stx_attributes & keeps_names) || sticky))) {
+        errno = EPERM;
+        return false;
+    }
+    if (replaces && mounted_in(file, folder)) {
+        errno = EBUSY;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -119,17 +210,22 @@ ssize_t OutputFile::write_out(void* self, const char* bytes, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, Takes takes) {
     discard();
     error_ = 0;
     if (!find_output_place(path, place_)) return false;
+    if (takes == Takes::only_a_file && place_.kind == OutputPlace::Kind::as_it_is) {
+        place_ = {};
+        errno = EEXIST;
+        return false;
+    }
     int fd = -1;
     if (place_.kind != OutputPlace::Kind::as_it_is)
         fd = make_temporary(place_.folder.get(),
                             place_.kind == OutputPlace::Kind::file ? &place_.st : nullptr,
                             temporary_);
-    else if (path == "-")
-        fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    else if (place_.standard >= 0)
+        fd = ::fcntl(place_.standard, F_DUPFD_CLOEXEC, 0);
     else
         fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -162,6 +258,8 @@ bool OutputFile::finish() {
         errno = EBADF;
         return false;
     }
+    // The lock goes with the file's last descriptor: one stays until the file has its name.
+    const UniqueFd held(temporary_ >= 0 ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
     if (close_file() && temporary_ >= 0) {
         const int folder = place_.folder.get();
         if (::renameat(folder, temporaries[temporary_].name, folder, place_.name.c_str()) == 0) {
@@ -182,20 +280,21 @@ bool OutputFile::finish() {
 }
 
 void OutputFile::discard() {
+    // Removed while it is still held, so that no other run takes it for a stale one.
+    if (temporary_ >= 0) drop_temporary(temporary_, true);
+    temporary_ = -1;
     if (file_) {
         if (error_ == 0) error_ = ECANCELED;  // nothing more is written
         close_file();
     }
     fd_.reset();
-    if (temporary_ >= 0) drop_temporary(temporary_, true);
-    temporary_ = -1;
     place_ = {};
 }
 
 bool output_can_be_written(const std::string& path, const OutputPlace& place) {
     if (place.kind == OutputPlace::Kind::as_it_is) {
-        if (path == "-") {
-            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        if (place.standard >= 0) {
+            const int flags = ::fcntl(place.standard, F_GETFL);
             if (flags < 0) return false;
             if ((flags & O_ACCMODE) != O_RDONLY) return true;
             errno = EBADF;
@@ -210,11 +309,13 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place) {
     if (place.kind == OutputPlace::Kind::file &&
         ::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
+    // Before the temporary file: one made in an append-only folder could not be removed.
+    if (!rename_can_replace(place)) return false;
     int entry = -1;
     const int fd = make_temporary(place.folder.get(), nullptr, entry);
     if (fd < 0) return false;
-    ::close(fd);
     drop_temporary(entry, true);
+    ::close(fd);
     return true;
 }
 
@@ -242,6 +343,9 @@ std::FILE* open_beside(const std::string& path, const char* mode, std::string& t
         if (fd >= 0) {
             temp = folder + "/" + temporaries[entry].name;
             drop_temporary(entry, false);  // the caller's to rename or remove
+            // Held until the program ends, since the caller renames it after closing it.
+            static std::vector<int> held;
+            held.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         }
     }
     if (fd < 0) return nullptr;

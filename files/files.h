@@ -83,13 +83,17 @@ struct FileIdentity {
 
 // Where a path leads, links followed: the regular file it replaces, the name a new file takes
 // in an existing folder, or something else (a device, a pipe, a socket) that is written as it
-// is. "-" is standard output, written as it is.
+// is. "-" is standard output, written as it is; so is whatever standard output or standard
+// error has open for writing, by any name (/dev/stdout, /proc/self/fd/2, a link, the file's
+// own name), through that descriptor: appends append, and what the shell writes around it
+// stays.
 struct OutputPlace {
     enum class Kind { new_file, file, as_it_is };
     Kind kind = Kind::new_file;
     UniqueFd folder;    // new_file, file: the folder the file goes in
     std::string name;   // its name there
     struct stat st {};  // file, as_it_is: what is there
+    int standard = -1;  // as_it_is: STDOUT_FILENO or STDERR_FILENO when it is one of those
     FileIdentity identity;
 };
 
@@ -111,9 +115,14 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // What it may be written to: anything its path leads to, or (for a file the program keeps
+    // of its own accord) only a regular file, old or new.
+    enum class Takes { anything, only_a_file };
     // Opens the way to where path leads. The open of a pipe waits for its reader, and a signal
-    // ends that wait (EINTR). False with errno set, and nothing left behind.
-    bool open(const std::string& path);
+    // ends that wait (EINTR); only_a_file never opens one, nor a device: EEXIST for anything
+    // there that is not a regular file (EISDIR for a folder), left as it is. False with errno
+    // set, and nothing left behind.
+    bool open(const std::string& path, Takes takes = Takes::anything);
     // Where to write. Writes never fail here: the first failure is kept, the rest dropped, and
     // finish says it.
     std::FILE* file() const { return file_; }
@@ -143,8 +152,18 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place);
 // Removes every temporary file still open. Safe in a signal handler.
 void remove_temporary_files();
 
+// A temporary file's name: this prefix and six letters or digits. Its writer holds a lock on it
+// (flock) from before it has that name until it is renamed or removed.
+inline constexpr char temporary_prefix[] = ".manafall-";
+bool is_temporary_name(const char* name);
+// Removes the temporary files in folder that no running program holds: those a run killed
+// outright (SIGKILL, the machine going down) left there. Once for each folder in a run, before
+// its own temporary files there; every writer calls it.
+void remove_stale_temporaries(int folder);
+
 // The data tool's form, which renames its files itself: a temporary file for writing (fopen's
 // mode) in path's own folder, its path in temp, with the mode of the file at path or a new
-// file's; a device or a pipe is opened as it is, with temp empty. Null with errno set (EISDIR
-// when path is a folder) when it cannot, and nothing is left behind.
+// file's, held (locked) until the program ends; a device or a pipe is opened as it is, with
+// temp empty. Null with errno set (EISDIR when path is a folder) when it cannot, and nothing is
+// left behind.
 std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);

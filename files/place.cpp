@@ -48,6 +48,21 @@ FileIdentity identity_of(const struct stat& st, std::string name = {}) {
     return {st.st_dev, st.st_ino, std::move(name)};
 }
 
+// Standard output or standard error when st is the file it has open for writing, or -1.
+// Replacing that file would lose what the shell wrote to it around the run (and needs a
+// folder the user may write); opening it again would write over that from its start, and a
+// socket cannot be opened again at all.
+int standard_descriptor(const struct stat& st) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &open) == 0 &&
+            open.st_dev == st.st_dev && open.st_ino == st.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool find_output_place(const std::string& path, OutputPlace& place) {
@@ -55,6 +70,7 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
     if (path == "-") {
         if (::fstat(STDOUT_FILENO, &place.st) != 0) return false;
         place.kind = OutputPlace::Kind::as_it_is;
+        place.standard = STDOUT_FILENO;
         place.identity = identity_of(place.st);
         return true;
     }
@@ -66,6 +82,12 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
     struct stat end {};
     const bool there = ::stat(path.c_str(), &end) == 0;
     if (!there && errno != ENOENT) return false;
+    if (there && (place.standard = standard_descriptor(end)) >= 0) {
+        place.kind = OutputPlace::Kind::as_it_is;
+        place.st = end;
+        place.identity = identity_of(end);
+        return true;
+    }
     if (there && S_ISDIR(end.st_mode)) {
         errno = EISDIR;
         return false;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -155,6 +156,37 @@ TEST(FileWriting, ANewFileAppearsOnlyWhenFinishedWithANewFilesPermissions) {
     EXPECT_EQ(std::fclose(file), 0);
     EXPECT_EQ(permissions_of(temp), 0640u);
     EXPECT_EQ(::unlink(temp.c_str()), 0);
+}
+
+// Whether a program other than its writer could lock the file at path now (as one removing
+// stale temporary files does).
+bool free_to_lock(const std::string& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+TEST(FileWriting, ATemporaryFileIsHeldByItsWriterAsLongAsItHasItsName) {
+    const std::string dir = test_dir("files_held");
+    OutputFile out;
+    ASSERT_TRUE(out.open(dir + "/out.dat")) << std::strerror(errno);
+    const std::vector<std::string> during = files_in(dir);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(is_temporary_name(during[0].c_str())) << during[0];
+    EXPECT_FALSE(free_to_lock(dir + "/" + during[0]));
+    ASSERT_TRUE(out.finish()) << std::strerror(errno);
+    EXPECT_TRUE(free_to_lock(dir + "/out.dat")) << "let go once it has its place";
+
+    // The data tool renames its files after it has closed them.
+    std::string temp;
+    std::FILE* file = open_beside(dir + "/tool.dat", "wb", temp);
+    ASSERT_NE(file, nullptr) << std::strerror(errno);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_FALSE(free_to_lock(temp));
+    EXPECT_EQ(::unlink(temp.c_str()), 0);
+
+    for (const char* name : {".manafall-", ".manafall-abc12", ".manafall-abc1234",
+                             ".manafall-abc-12", "manafall-abc123", ".Manafall-abc123"})
+        EXPECT_FALSE(is_temporary_name(name)) << name;
 }
 
 TEST(FileWriting, ADeviceIsWrittenAsItIsAndAFolderOrAMissingOneNotAtAll) {

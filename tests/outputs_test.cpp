@@ -1,6 +1,8 @@
-// The outputs as a user finds them: where a path leads (links, devices, standard output), two
-// outputs or an output and an input on one file, the modes of replaced files, names as long as
-// the system allows, pipes without a reader, and signals that leave no temporary file.
+// The outputs as a user finds them: where a path leads (links, devices, standard output and
+// standard error by any name), two outputs or an output and an input on one file, the modes of
+// replaced files, names as long as the system allows, places the final rename cannot take,
+// pipes without a reader, signals that leave no temporary file, and the temporary files of a
+// run killed outright removed by the next.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +21,11 @@ namespace fs = std::filesystem;
 const std::string binary = "'" MANAFALL_BINARY "'";
 const std::string data = std::string(" --data '") + MANAFALL_DATA_DIR + "' ";
 
-// A shell command in dir, with the game as $GAME and no user's config file.
+// A shell command in dir, with the game as $GAME and no user's config file (the game passes
+// over a relative XDG_CONFIG_HOME, and would read the one in HOME).
 RunResult run_in(const std::string& dir, const std::string& command) {
-    return run_command("cd '" + dir + "' && { GAME=" + binary + "; XDG_CONFIG_HOME=.; export " +
+    return run_command("cd '" + dir + "' && { GAME=" + binary +
+                       "; XDG_CONFIG_HOME='" MANAFALL_TEST_TMP "/no-user-config-folder'; export " +
                        "XDG_CONFIG_HOME; " + command + "; }");
 }
 
@@ -211,6 +215,58 @@ TEST(Outputs, WhatTheUserCannotWriteIsRefusedBeforeTheRun) {
     }
 }
 
+TEST(Outputs, APlaceTheFinalRenameCannotTakeIsRefusedBeforeTheRunAsTheEndWouldSayIt) {
+    const std::string probe = test_dir("outputs_rename_probe");
+    // What this system and this user can set up: file flags, a mount of one's own, another user.
+    const bool flags =
+        run_command("cd '" + probe + "' && touch f && chattr +a f && chattr -a f").status == 0;
+    const bool mounts =
+        run_command("cd '" + probe + "' && touch f g && unshare -m mount --bind f g").status == 0;
+    std::string as_user;
+    if (::geteuid() == 0 && run_command("command -v setpriv").status == 0)
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string run = "$GAME --headless --max-ms 100" + data + "--snapshot-at 0:early.raw ";
+    const struct {
+        const char* what;
+        bool can;
+        std::string setup, command, undo;
+        const char* error;
+    } cases[] = {
+        {"an append-only file", flags, "echo old > d/t && chattr +a d/t", run + "--trace d/t",
+         "chattr -a d/t", "cannot write trace d/t: Operation not permitted"},
+        {"an immutable file", flags, "echo old > d/t && chattr +i d/t", run + "--record d/t",
+         "chattr -i d/t", "cannot write recording d/t: Operation not permitted"},
+        {"an append-only folder", flags, "echo old > d/t && chattr +a d", run + "--snapshot d/t",
+         "chattr -a d", "cannot write snapshot d/t: Operation not permitted"},
+        {"a new file in an append-only folder", flags, "chattr +a d", run + "--trace d/new",
+         "chattr -a d", "cannot write trace d/new: Operation not permitted"},
+        {"a file mounted over its name", mounts, "echo old > d/t && touch other",
+         "unshare -m sh -c \"mount --bind other d/t && " + run + "--record-keys d/t\"", "",
+         "cannot write recorded keys d/t: Device or resource busy"},
+        {"another's file in a sticky folder", !as_user.empty(),
+         "chmod 1777 d && echo old > d/t && chmod 0666 d/t", as_user + run + "--trace d/t", "",
+         "cannot write trace d/t: Operation not permitted"},
+    };
+    bool any = false;
+    for (const auto& c : cases) {
+        if (!c.can) continue;
+        any = true;
+        const std::string dir = test_dir("outputs_rename_refused");
+        ::chmod(dir.c_str(), 0777);
+        ASSERT_EQ(run_in(dir, "mkdir d && " + c.setup).status, 0) << c.what;
+        const RunResult result = run_in(dir, c.command + " 2>err");
+        const std::string err = read_text(dir + "/err");
+        if (!c.undo.empty()) run_in(dir, c.undo);
+        EXPECT_EQ(result.status, 2) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_FALSE(fs::exists(dir + "/early.raw")) << c.what << ": the run did not start";
+        EXPECT_EQ(read_text(dir + "/d/t"), fs::exists(dir + "/d/t") ? "old\n" : "") << c.what;
+        EXPECT_FALSE(has_temporaries(dir + "/d")) << c.what;
+    }
+    if (!any) GTEST_SKIP() << "no file flags, mounts or other user here";
+}
+
 TEST(Outputs, NamesAndPathsAsLongAsTheSystemTakesAreWrittenAndLongerOnesRefusedAtOnce) {
     const std::string dir = test_dir("outputs_long");
     // A folder whose path, with a one-letter name, is as long as a path can be (PATH_MAX - 1).
@@ -270,6 +326,52 @@ TEST(Outputs, DashIsStandardOutputForEveryOutput) {
     }
 }
 
+TEST(Outputs, StandardOutputOrErrorByAnyNameIsWrittenWhereItStands) {
+    // A run as nobody, when root runs the tests, for a folder only root may write.
+    std::string as_user;
+    if (::geteuid() == 0 && run_command("command -v setpriv").status == 0)
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string run = "$GAME --headless --max-ms 200" + data;
+    const std::string trace_start = "0 seed 0\n", trace_end = "200000 exit 0\n";
+    const struct {
+        const char* what;
+        std::string command;  // writes `log`
+        std::string start, end;
+    } cases[] = {
+        {"appended", "echo previous > log && " + run + "--trace /dev/stdout >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"between the shell's lines",
+         "{ echo header; " + run + "--trace /dev/stdout 2>err; echo footer; } > log",
+         "header\n" + trace_start, trace_end + "footer\n"},
+        {"with standard error's note", run + "--trace /dev/stdout > log 2>&1",
+         "manafall: game data from", trace_end},
+        {"standard error by its descriptor",
+         "echo previous > log && " + run + "--record-keys /proc/self/fd/2 2>>log",
+         "previous\nmanafall: game data from", "# max-ms 200\n"},
+        {"a link to standard output",
+         "ln -s /dev/stdout out && echo previous > log && " + run + "--trace out >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"the file's own name", "echo previous > log && " + run + "--trace log >> log 2>err",
+         "previous\n" + trace_start, trace_end},
+        {"in a folder the user may not write",
+         "mkdir shut && touch shut/log && chmod 0666 shut/log && chmod 0555 shut && " + as_user +
+             run + "--trace /dev/stdout > shut/log 2>err && mv shut/log log",
+         trace_start, trace_end},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test_dir("outputs_standard");
+        ::chmod(dir.c_str(), 0777);
+        const RunResult result = run_in(dir, c.command);
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.output << read_text(dir + "/err");
+        const std::string log = read_text(dir + "/log");
+        EXPECT_TRUE(log.starts_with(c.start)) << c.what << ":\n" << log.substr(0, 200);
+        EXPECT_TRUE(log.ends_with(c.end))
+            << c.what << ":\n"
+            << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
+        EXPECT_FALSE(has_temporaries(dir)) << c.what;
+    }
+}
+
 TEST(Outputs, AClosedPipeIsAFailedOutputAndTheOthersComplete) {
     const std::string dir = test_dir("outputs_closed_pipe");
     const RunResult run =
@@ -325,6 +427,101 @@ TEST(Outputs, AFileInPlaceStaysWholeUntilTheNewOneIsComplete) {
                         wait_for("under_way.raw") + "cat t.txt; kill -KILL $pid; wait $pid");
     EXPECT_EQ(run.output.substr(0, 5), "good\n") << "the old trace while the run goes on";
     EXPECT_EQ(read_text(dir + "/t.txt"), "good\n") << "the old trace after the run was killed";
+}
+
+TEST(Outputs, TemporariesOfARunKilledOutrightAreRemovedByTheNextRunInTheirFolder) {
+    const std::string dir = test_dir("outputs_stale");
+    // Named like temporary files and not ones: left alone.
+    const std::vector<std::string> others = {".manafall-notes", ".manafall-pipe00",
+                                             ".manafall-dir000"};
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : files_in(dir))
+            if (name.starts_with(".manafall-") &&
+                std::find(others.begin(), others.end(), name) == others.end())
+                names.push_back(name);
+        return names;
+    };
+    // A run waits at a pipe without a reader, its other outputs under way.
+    const std::string waits = "$GAME --headless --max-ms 2000" + data;
+    ASSERT_EQ(
+        run_in(dir,
+               "touch .manafall-notes && mkfifo .manafall-pipe00 && mkdir "
+               ".manafall-dir000 && mkfifo killed live && " +
+                   waits +
+                   "--trace t --record r.gif --snapshot-at 0:killed.raw --snapshot-at 1:killed "
+                   "2>/dev/null & pid=$!; " +
+                   wait_for("killed.raw") + "kill -KILL $pid; wait $pid")
+            .status,
+        128 + 9);
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 2u) << "the trace and the recording";
+    // One still written, by a run that goes on, is never removed.
+    const RunResult run = run_in(
+        dir, "{ " + waits + "--trace l.txt --snapshot-at 0:under_way.raw --snapshot-at 1:live " +
+                 "2>/dev/null; echo $? > status; } & " + wait_for("under_way.raw") + waits +
+                 "--snapshot s.raw; echo $? > later; ls -a > seen; timeout 60 cat live > "
+                 "/dev/null; wait");
+    EXPECT_EQ(read_text(dir + "/later"), "0\n") << run.output;
+    const std::vector<std::string> seen = read_lines(dir + "/seen");
+    for (const std::string& name : left)
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name << " stayed";
+    for (const std::string& name : others)
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 1) << name << " was removed";
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& name) { return name.starts_with(".manafall-"); }),
+              4)
+        << "the trace of the run that goes on";
+    EXPECT_EQ(status_in(dir), "0");
+    EXPECT_TRUE(read_text(dir + "/l.txt").ends_with("exit 0\n"));
+    EXPECT_TRUE(temporaries().empty());
+}
+
+TEST(Outputs, AFinalRenameThatFailsIsAFailedOutputWithItsLineAndTheOthersComplete) {
+    // Nothing stops root from writing: root's run is nobody's.
+    std::string as_user;
+    const bool user = ::geteuid() != 0 || run_command("command -v setpriv").status == 0;
+    if (::geteuid() == 0) as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const struct {
+        const char* what;
+        bool can;
+        const char* during;  // while the run waits at the pipe
+        const char* error;
+        bool removed;  // the temporary file, by the run itself
+    } cases[] = {
+        {"its place made a folder", true, "mkdir d/t", "cannot write trace d/t: Is a directory",
+         true},
+        // Nothing can be removed from it until it is made writable again.
+        {"its folder made read-only", user, "chmod 0555 d",
+         "cannot write trace d/t: Permission denied", false},
+    };
+    for (const auto& c : cases) {
+        if (!c.can) continue;
+        const std::string dir = test_dir("outputs_rename_failed");
+        ::chmod(dir.c_str(), 0777);
+        const RunResult run =
+            run_in(dir, "mkdir d && chmod 0777 d && mkfifo -m 0666 pipe && { " + as_user +
+                            "$GAME --headless --max-ms 2000" + data +
+                            "--trace d/t --snapshot s.raw --snapshot-at 0:under_way.raw "
+                            "--snapshot-at 1:pipe 2>err; echo $? > status; } & " +
+                            wait_for("under_way.raw") + c.during +
+                            " && timeout 60 cat pipe > /dev/null; wait");
+        EXPECT_EQ(status_in(dir), "4") << c.what << ": " << run.output;
+        const std::string err = read_text(dir + "/err");
+        EXPECT_NE(err.find("manafall: " + std::string(c.error) + "\n"), std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_EQ(read_file(dir + "/s.raw").size(), 65536u + 768u) << c.what;
+        EXPECT_EQ(has_temporaries(dir + "/d"), !c.removed) << c.what;
+        // Then the next run that writes there removes what is left.
+        ::chmod((dir + "/d").c_str(), 0777);
+        EXPECT_EQ(
+            run_in(dir, as_user + "$GAME --headless --max-ms 100" + data + "--snapshot d/later.raw")
+                .status,
+            0)
+            << c.what;
+        EXPECT_FALSE(has_temporaries(dir)) << c.what;
+        EXPECT_FALSE(has_temporaries(dir + "/d")) << c.what;
+    }
 }
 
 TEST(Outputs, AFaultSignalLeavesNoTemporaryFile) {

@@ -1,8 +1,11 @@
 // The window as the player left it, remembered between runs in the XDG state folder: read
 // leniently, given way to by --scale and --fullscreen, and left alone by headless and scripted
 // runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -72,6 +75,50 @@ TEST(WindowState, IsReadLenientlyAnythingOddLeftOut) {
     // A pipe in its place is passed over at once, not waited on for a writer.
     ASSERT_EQ(run_command("mkfifo '" + dir + "/pipe'").status, 0);
     EXPECT_EQ(shown(read_window_state(dir + "/pipe")), "- -");
+}
+
+TEST(WindowState, IsWrittenOnlyAsAFileAndAnythingElseInItsPlaceLeftAlone) {
+    const struct {
+        const char* setup;  // makes `window.state`
+        const char* kind;   // what the note names
+    } cases[] = {
+        {"mkfifo window.state", "a pipe"},
+        {"ln -s /dev/null window.state", "a device"},
+        {"mkdir window.state", "a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test_dir("window_state_not_a_file");
+        ASSERT_EQ(run_command("cd '" + dir + "' && " + c.setup).status, 0) << c.setup;
+        const std::string path = dir + "/window.state";
+        // A reader on the pipe, so that a write into it shows instead of waiting for one.
+        const bool pipe = std::filesystem::is_fifo(path);
+        const int reader = pipe ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const std::string note = write_window_state(path, false, 640, 480);
+        EXPECT_NE(note.find(path + " is " + c.kind), std::string::npos) << c.setup << ": " << note;
+        EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 0) << note;
+        if (pipe) {
+            char byte;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing written into the pipe";
+            ::close(reader);
+        }
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"window.state"}) << c.setup;
+    }
+}
+
+TEST(WindowHost, APipeInPlaceOfTheStateIsPassedOverAndTheWindowClosesAtOnce) {
+    const std::string dir = test_dir("window_state_pipe");
+    std::filesystem::create_directories(dir + "/state/manafall");
+    ASSERT_EQ(run_command("mkfifo '" + dir + "/state/manafall/window.state'").status, 0);
+    // Without a reader, a write into the pipe would wait until the timeout ends it.
+    const RunResult run =
+        run_manafall(dir, "--max-ms 300",
+                     "SDL_VIDEODRIVER=offscreen XDG_STATE_HOME='" + dir + "/state' timeout 60");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("manafall: the window is not remembered: " + dir +
+                              "/state/manafall/window.state is a pipe, not a plain file"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/state/manafall/window.state"));
 }
 
 TEST(WindowHost, TheNextPlayersRunOpensAsTheLastOneEnded) {

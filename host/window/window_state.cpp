@@ -66,8 +66,15 @@ std::string write_window_state(const std::string& path, bool fullscreen, int w, 
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         if (std::string error = make_folder(path.substr(0, slash)); !error.empty()) return error;
+    // Only ever a file: a pipe in its place would hold the window open until a reader came,
+    // and a device or a folder is not the program's to write over.
     OutputFile out;
-    if (!out.open(path)) return "cannot write " + path + ": " + std::strerror(errno);
+    if (!out.open(path, OutputFile::Takes::only_a_file)) {
+        const int error = errno;
+        if (const char* kind = not_a_file(path))
+            return path + " is " + kind + ", not a plain file: left as it is";
+        return "cannot write " + path + ": " + std::strerror(error);
+    }
     std::fprintf(out.file(), "fullscreen = %d\nsize = %dx%d\n", fullscreen ? 1 : 0, w, h);
     if (!out.finish()) return "cannot write " + path + ": " + std::strerror(errno);
     return {};
