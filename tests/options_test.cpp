@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "host/config/config.h"
@@ -35,7 +37,179 @@ struct NoUserConfig : ::testing::Test {
     std::optional<std::string> saved_;
 };
 
+// The hosts an option serves, as README.md's option table names them.
+std::string serves(const OptionRow& row) {
+    std::string hosts;
+    for (const auto& [host, name] : {std::pair{for_headless, "headless"},
+                                     std::pair{for_window, "window"}, std::pair{for_page, "page"}})
+        if (row.hosts & host) hosts += (hosts.empty() ? "" : ", ") + std::string(name);
+    return hosts;
+}
+
+std::string window_alone(bool alone) {
+    return alone ? "the window alone" : "more than the window";
+}
+
+// An option as its documents name it: --name VALUE.
+std::string usage(const OptionRow& row) {
+    return std::string("--") + row.name + (*row.value ? " " : "") + row.value;
+}
+
+// How the documents hold to the table of options: each option has one entry, where it is
+// written as the table says, and each entry is an option. Every fault names its line.
+struct Entry {
+    std::size_t line;
+    std::string usage;  // --name VALUE, as written
+    std::string hosts;  // what the entry says of the hosts
+};
+std::vector<std::string> faults_against_table(const std::string& file,
+                                              const std::vector<Entry>& entries,
+                                              std::string (*hosts)(const OptionRow&),
+                                              const char* how_to_add) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::size_t> seen;
+    for (const Entry& entry : entries) {
+        const std::string at = file + " line " + std::to_string(entry.line) + ": ";
+        const std::string name = entry.usage.substr(2, entry.usage.find(' ') - 2);
+        const auto table = option_table();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const OptionRow& r) { return r.name == name; });
+        if (row == table.end()) {
+            faults.push_back(at + entry.usage + " is no option of host/config/option_table.cpp");
+            continue;
+        }
+        if (const auto [first, fresh] = seen.emplace(name, entry.line); !fresh)
+            faults.push_back(at + "a second entry for --" + name + " (the first is line " +
+                             std::to_string(first->second) + ")");
+        if (entry.usage != usage(*row))
+            faults.push_back(at + "'" + entry.usage + "', where the table has '" + usage(*row) +
+                             "'");
+        if (entry.hosts != hosts(*row))
+            faults.push_back(at + "--" + name + " says it serves '" + entry.hosts +
+                             "'; the table: '" + hosts(*row) + "'");
+    }
+    for (const OptionRow& row : option_table())
+        if (!seen.contains(row.name))
+            faults.push_back(file + ": no entry for --" + row.name + "; " + how_to_add + " '" +
+                             usage(row) + "', serving '" + hosts(row) + "'");
+    return faults;
+}
+
+// The rows of README.md's option table: | `--name VALUE` | hosts | meaning |.
+std::vector<Entry> readme_entries(const std::vector<std::string>& lines) {
+    std::vector<Entry> entries;
+    bool in_options = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with("## ")) in_options = lines[i] == "## Host options";
+        if (!in_options || !lines[i].starts_with("| `-")) continue;
+        // The cells, split at bars that no backslash escapes.
+        std::vector<std::string> cells(1);
+        for (std::size_t c = 1; c < lines[i].size(); ++c)
+            if (lines[i][c] == '|' && lines[i][c - 1] != '\\')
+                cells.emplace_back();
+            else
+                cells.back() += lines[i][c];
+        const std::string hosts = cells.size() > 1 ? cells[1].substr(1, cells[1].size() - 2) : "";
+        // `--help`, `--version`: one row for both.
+        for (std::size_t tick = cells[0].find('`'); tick != std::string::npos;
+             tick = cells[0].find('`', cells[0].find('`', tick + 1) + 1)) {
+            std::string usage = cells[0].substr(tick + 1, cells[0].find('`', tick + 1) - tick - 1);
+            for (std::size_t bar; (bar = usage.find("\\|")) != std::string::npos;)
+                usage.erase(bar, 1);
+            entries.push_back({i + 1, usage, hosts});
+        }
+    }
+    return entries;
+}
+
+// What a man page's macro line (.BI \\-\\-keys " LIST") reads as: its arguments one after
+// the other, without quotes and font changes.
+std::string roff_plain(const std::string& line) {
+    std::string plain;
+    bool quoted = false;
+    for (std::size_t i = line.find(' ') + 1; i > 0 && i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line.compare(i, 2, "\\-") == 0)
+            plain += '-', ++i;
+        else if (line.compare(i, 2, "\\f") == 0)
+            i += 2;
+        else if (line[i] != ' ' || quoted)
+            plain += line[i];
+    }
+    return plain;
+}
+
+// The entries under manafall(6)'s OPTIONS: .TP, then the option as its tag. Of the hosts it
+// says whether the option is the window's alone, with "Window:" first.
+std::vector<Entry> man_entries(const std::vector<std::string>& lines) {
+    std::vector<Entry> entries;
+    bool in_options = false;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH")) in_options = lines[i] == ".SH OPTIONS";
+        if (!in_options || lines[i] != ".TP" || !lines[i + 1].starts_with(".B")) continue;
+        entries.push_back(
+            {i + 2, roff_plain(lines[i + 1]), window_alone(lines[i + 2].starts_with("Window: "))});
+    }
+    return entries;
+}
+
 }  // namespace
+
+TEST(OptionTable, TheReadmeAndTheManPageNameEveryOptionAsTheTableHasIt) {
+    const std::vector<std::string> readme_faults = faults_against_table(
+        "README.md", readme_entries(read_lines(MANAFALL_SOURCE_DIR "/README.md")), serves,
+        "add a row to the table of ## Host options for");
+    EXPECT_TRUE(readme_faults.empty()) << ::testing::PrintToString(readme_faults);
+
+    const std::vector<Entry> entries =
+        man_entries(read_lines(MANAFALL_SOURCE_DIR "/docs/manafall.6.in"));
+    const std::vector<std::string> man_faults = faults_against_table(
+        "docs/manafall.6.in", entries,
+        [](const OptionRow& row) { return window_alone(row.hosts == for_window); },
+        "add under .SH OPTIONS a .TP and a .B or .BI line for");
+    EXPECT_TRUE(man_faults.empty()) << ::testing::PrintToString(man_faults);
+    EXPECT_GE(entries.size(), option_table().size());
+}
+
+// The sample config the build installs: with the "# " taken off its lines, it sets every option
+// the config file takes, each to a value the game accepts.
+TEST(OptionTable, TheSampleConfigSetsEveryOptionOnceTakenOffItsComments) {
+    const std::string dir = test_dir("sample_config");
+    std::string uncommented;
+    for (std::size_t at = 0, end; at < sample_config().size(); at = end + 1) {
+        end = sample_config().find('\n', at);
+        const std::string line = sample_config().substr(at, end - at);
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos && line.find(' ', 2) == equals)
+            uncommented += line.substr(2) + "\n";
+    }
+    write_text(dir + "/manafall.conf", uncommented);
+    write_text(dir + "/keys.txt", "right\n");  // the example's key file
+    const RunResult printed =
+        run_manafall(dir, "--config manafall.conf --print-config", "XDG_CONFIG_HOME=/nowhere");
+    ASSERT_EQ(printed.status, 0) << printed.output << uncommented;
+    EXPECT_EQ(printed.output.find("# "), std::string::npos) << printed.output;
+    for (const OptionRow& row : option_table()) {
+        if (!row.config) continue;
+        EXPECT_NE(("\n" + printed.output).find("\n" + std::string(row.name) + " = "),
+                  std::string::npos)
+            << row.name;
+    }
+    EXPECT_EQ(read_text(MANAFALL_DATA_DIR "/manafall.conf.sample"), sample_config());
+}
+
+// --help names every option with what it takes and its help.
+TEST_F(NoUserConfig, HelpNamesEveryOptionOfTheTable) {
+    HostOptions options;
+    std::string help;
+    ASSERT_EQ(parse({"--help"}, options, help), ParseOutcome::done);
+    for (const OptionRow& row : option_table()) {
+        const std::size_t at = help.find(usage(row) + " ");
+        ASSERT_NE(at, std::string::npos) << usage(row) << "\n" << help;
+        EXPECT_NE(help.find(option_help(row), at), std::string::npos) << usage(row);
+    }
+}
 
 TEST(Decimal, OnlyPlainDigitsWithinTheLimit) {
     const struct {
@@ -84,6 +258,14 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     ASSERT_EQ(options.keys.size(), 2u);  // repeated --keys lists add up
     EXPECT_EQ(options.keys[1].at_us, 5000u);
     EXPECT_EQ(options.keys[1].key.scan, 80);
+    // Lists after one --keys add up too.
+    HostOptions lists;
+    ASSERT_EQ(
+        parse({"--keys", "up", "@5:down", "--snapshot-at", "1:a.raw", "2:b.raw"}, lists, message),
+        ParseOutcome::run)
+        << message;
+    EXPECT_TRUE(same_keys(lists.keys, options.keys));
+    EXPECT_EQ(lists.snapshots_at.size(), 2u);
 
     const struct {
         std::vector<const char*> args;
