@@ -186,8 +186,7 @@ TEST(OptionTable, TheSampleConfigSetsEveryOptionOnceTakenOffItsComments) {
     }
     write_text(dir + "/manafall.conf", uncommented);
     write_text(dir + "/keys.txt", "right\n");  // the example's key file
-    const RunResult printed =
-        run_manafall(dir, "--config manafall.conf --print-config", "XDG_CONFIG_HOME=/nowhere");
+    const RunResult printed = run_manafall(dir, "--config manafall.conf --print-config");
     ASSERT_EQ(printed.status, 0) << printed.output << uncommented;
     EXPECT_EQ(printed.output.find("# "), std::string::npos) << printed.output;
     for (const OptionRow& row : option_table()) {
@@ -277,7 +276,8 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         {{"--scale", "17"}, "--scale needs a whole factor from 1 to 16"},
         {{"--aspect", "16:9"}, "--aspect is 4:3 or square"},
         {{"--snapshot-at", "0x5:a.png"}, "must be whole milliseconds"},
-        {{"--bogus"}, "unknown option or argument: --bogus"},
+        {{"--bogus"}, "unknown option --bogus (see --help)"},
+        {{"--a\nb"}, "unknown option '--a\\x0ab'"},
         {{"--keys-file", "/no/such/file"}, "/no/such/file"},
         // An empty path names nothing: taken as "not given", it would drop an output unseen.
         {{"--trace", ""}, "--trace: the path is empty"},
@@ -296,6 +296,45 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         EXPECT_EQ(parse(r.args, o, m), ParseOutcome::error) << r.args[0];
         EXPECT_NE(m.find(r.says), std::string::npos) << m;
         EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+}
+
+// Every fault of the command line is one line in the program's words, with status 2; an
+// unknown option is named with the one it most likely meant, as the config file does.
+TEST(CommandLineFaults, AreOneLineNamingTheNearestOption) {
+    const std::string dir = test_dir("command_line_faults");
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--sclae 3", "unknown option --sclae; did you mean --scale?"},
+        {"3 --sclae", "unknown option --sclae; did you mean --scale?"},
+        {"--max_ms 5", "unknown option --max_ms; did you mean --max-ms?"},
+        {"--keysfile k", "unknown option --keysfile; did you mean --keys-file?"},
+        {"-scale 3", "unknown option -scale; did you mean --scale?"},
+        {"--Headless", "unknown option --Headless; did you mean --headless?"},
+        {"--screenshots=x", "unknown option --screenshots (see --help)"},
+        {"--bogus", "unknown option --bogus (see --help)"},
+        {"-x", "unknown option -x (see --help)"},
+        {"--fullscreen banana", "--fullscreen takes no value, not 'banana' (see --help)"},
+        {"--fullscreen=banana", "--fullscreen is true or false, not 'banana'"},
+        {"--print-config=perhaps", "--print-config is true or false, not 'perhaps'"},
+        {"3", "unexpected argument '3': the game takes none, only options (see --help)"},
+        {"--scale 2 3", "unexpected argument '3': the game takes none, only options (see --help)"},
+        {"-- --max-ms",
+         "unexpected argument '--max-ms': the game takes none, only options (see --help)"},
+        {"--scale", "--scale needs N after it (see --help)"},
+        {"--headless --snapshot-at", "--snapshot-at needs MS:PATH after it (see --help)"},
+        {"--max-ms 5 --max-ms=6", "--max-ms is given more than once; it takes one value"},
+        {"--config a --config b", "--config is given more than once; it takes one value"},
+        {"--scale 0", "--scale needs a whole factor from 1 to 16 in plain decimal digits, not '0'"},
+        {"--aspect wide", "--aspect is 4:3 or square, not 'wide'"},
+        {"--trace ''", "--trace: the path is empty"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_manafall(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.output, std::string("manafall: ") + c.says + "\n") << c.args;
     }
 }
 
@@ -361,7 +400,10 @@ TEST_F(NoUserConfig, ConfigFileFaultsNameTheFileAndLine) {
         const char* where;
         const char* says;
     } cases[] = {
-        {"scael = 2", "line 1", "unknown option 'scael' (see --help)"},
+        {"scael = 2", "line 1", "unknown option 'scael'; did you mean 'scale'?"},
+        {"bogus = 2", "line 1", "unknown option 'bogus' (see --help)"},
+        // Only an option the file may give is a likely meaning.
+        {"confg = a.conf", "line 1", "unknown option 'confg' (see --help)"},
         {"max-ms = 5\nmaxms = 10", "line 2", "unknown option 'maxms'"},
         {"--max-ms = 5", "line 1", "unknown option '--max-ms'"},
         {"# fine\njust words", "line 2", "'just words' is not name = value"},

@@ -69,23 +69,90 @@ const OptionRow* row_named(std::string_view name) {
     return nullptr;
 }
 
-// The command line's own faults, as CLI11 words them: words no option took, a value missing
-// at its end, an option of one value given twice.
-std::string refuse_command_line(const CommandLine& line) {
-    if (!line.left_over.empty()) {
-        std::string words;
-        for (const std::string& word : line.left_over)
-            words += (words.empty() ? "" : " ") + word;
-        return "unknown option or argument: " + words + " (see --help)";
+// Edits (a letter added, dropped, changed, or two swapped) that turn a into b.
+std::size_t edits(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = a[i - 1] == b[j - 1];
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The option a misspelt name most likely meant (dashes before it aside, case ignored), or
+// none when no option is near: one edit for a short name, two for a longer one.
+const OptionRow* nearest_option(std::string_view name, bool in_config_file) {
+    name.remove_prefix(std::min(name.find_first_not_of('-'), name.size()));
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const OptionRow* nearest = nullptr;
+    std::size_t best = lower.size() <= 4 ? 1 : 2;
+    for (const OptionRow& row : option_table()) {
+        if (in_config_file && !row.config) continue;
+        if (const std::size_t e = edits(lower, row.name); e <= best && (!nearest || e < best)) {
+            nearest = &row;
+            best = e;
+        }
     }
+    return nearest;
+}
+
+// A word as a message shows it: in quotes, escaped, when it holds what a line cannot show.
+std::string shown(const std::string& word) {
+    const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127;
+    });
+    return plain && !word.empty() ? word : in_quotes(word);
+}
+
+// The first word of the command line that no option took: an unknown option, named with the
+// option it most likely meant, before any other.
+std::string refuse_left_over(const std::vector<std::string>& words, int argc, char** argv) {
+    // "--" ends the options; the game takes no arguments after it either.
+    const auto end_of_options = std::find(words.begin(), words.end(), "--");
+    const auto unknown = std::find_if(words.begin(), end_of_options, [](const std::string& word) {
+        return word.size() > 1 && word[0] == '-';
+    });
+    if (unknown != end_of_options) {
+        const std::string name = unknown->substr(0, unknown->find('='));
+        if (const OptionRow* near = nearest_option(name, false))
+            return "unknown option " + shown(name) + "; did you mean --" + near->name + "?";
+        return "unknown option " + shown(name) + " (see --help)";
+    }
+    const std::string& word = words.size() > 1 && words.front() == "--" ? words[1] : words.front();
+    // A flag takes no value: the word after it is left over.
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view before = argv[i - 1];
+        if (argv[i] != word || !before.starts_with("--")) continue;
+        if (const OptionRow* row = row_named(before.substr(2)); row && row->takes == Takes::flag)
+            return "--" + std::string(row->name) + " takes no value, not " + in_quotes(word) +
+                   " (see --help)";
+    }
+    return "unexpected argument " + in_quotes(word) +
+           ": the game takes none, only options (see --help)";
+}
+
+// The command line's own faults: words no option took, a value missing at its end, an option
+// of one value given twice.
+std::string refuse_command_line(const CommandLine& line, int argc, char** argv) {
+    if (!line.left_over.empty()) return refuse_left_over(line.left_over, argc, argv);
     if (!line.value_missing.empty())
-        return "--" + line.value_missing + ": 1 required " + row_named(line.value_missing)->value +
-               " missing (see --help)";
+        return "--" + line.value_missing + " needs " + row_named(line.value_missing)->value +
+               " after it (see --help)";
     const auto table = option_table();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].takes == Takes::one && line.values[i].size() > 1)
-            return std::string("--") + table[i].name + ": At Most 1 required but received " +
-                   std::to_string(line.values[i].size()) + " (see --help)";
+            return std::string("--") + table[i].name +
+                   " is given more than once; it takes one value";
     return {};
 }
 
@@ -103,7 +170,11 @@ std::string apply_config(const std::vector<ConfigSetting>& lines, Settings& sett
         const std::string at =
             settings.config_path + " line " + std::to_string(setting.line) + ": ";
         const OptionRow* row = row_named(setting.name);
-        if (!row) return at + "unknown option " + in_quotes(setting.name) + " (see --help)";
+        if (!row) {
+            const OptionRow* near = nearest_option(setting.name, true);
+            return at + "unknown option " + in_quotes(setting.name) +
+                   (near ? "; did you mean " + in_quotes(near->name) + "?" : " (see --help)");
+        }
         if (!row->config) return at + in_quotes(setting.name) + " is for the command line only";
         const std::size_t i = static_cast<std::size_t>(row - table.data());
         // A second value of an option that is not repeatable would be dropped unseen.
@@ -190,7 +261,7 @@ std::string apply_option(const OptionRow& row, const std::vector<std::string>& v
     const std::string& value = values.back();
     if (row.flag) {
         if (!flag_value(value, options.*row.flag))
-            return "Could not convert: --" + std::string(row.name) + " = " + value;
+            return std::string("--") + row.name + " is true or false, not " + in_quotes(value);
     } else if (row.path) {
         if (std::string error = refuse_empty_path(row, value); !error.empty()) return error;
         options.*row.path = value;
@@ -302,7 +373,7 @@ ParseOutcome take_command_line(int argc, char** argv, Settings& settings, std::s
         case CommandLineRead::options:
             break;
     }
-    message = refuse_command_line(line);
+    message = refuse_command_line(line, argc, argv);
     if (!message.empty()) return ParseOutcome::error;
     for (std::vector<std::string>& values : line.values) {
         const bool given = !values.empty();
@@ -315,7 +386,7 @@ ParseOutcome take_command_line(int argc, char** argv, Settings& settings, std::s
 std::string print_config(const Settings& settings, bool& print, std::string& text) {
     const Given& given = settings.of("print-config");
     if (!given.values.empty() && !flag_value(given.values.back(), print))
-        return "Could not convert: --print-config = " + given.values.back();
+        return "--print-config is true or false, not " + in_quotes(given.values.back());
     return print ? config_text(settings, text) : std::string();
 }
 
