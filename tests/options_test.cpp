@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "host/config/config.h"
@@ -35,7 +37,178 @@ struct NoUserConfig : ::testing::Test {
     std::optional<std::string> saved_;
 };
 
+// The hosts an option serves, as README.md's option table names them.
+std::string serves(const OptionRow& row) {
+    std::string hosts;
+    for (const auto& [host, name] : {std::pair{for_headless, "headless"},
+                                     std::pair{for_window, "window"}, std::pair{for_page, "page"}})
+        if (row.hosts & host) hosts += (hosts.empty() ? "" : ", ") + std::string(name);
+    return hosts;
+}
+
+std::string window_alone(bool alone) {
+    return alone ? "the window alone" : "more than the window";
+}
+
+// An option as its documents name it: --name VALUE.
+std::string usage(const OptionRow& row) {
+    return std::string("--") + row.name + (*row.value ? " " : "") + row.value;
+}
+
+// How the documents hold to the table of options: each option has one entry, where it is
+// written as the table says, and each entry is an option. Every fault names its line.
+struct Entry {
+    std::size_t line;
+    std::string usage;  // --name VALUE, as written
+    std::string hosts;  // what the entry says of the hosts
+};
+std::vector<std::string> faults_against_table(const std::string& file,
+                                              const std::vector<Entry>& entries,
+                                              std::string (*hosts)(const OptionRow&),
+                                              const char* how_to_add) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::size_t> seen;
+    for (const Entry& entry : entries) {
+        const std::string at = file + " line " + std::to_string(entry.line) + ": ";
+        const std::string name = entry.usage.substr(2, entry.usage.find(' ') - 2);
+        const auto table = option_table();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const OptionRow& r) { return r.name == name; });
+        if (row == table.end()) {
+            faults.push_back(at + entry.usage + " is no option of host/config/option_table.cpp");
+            continue;
+        }
+        if (const auto [first, fresh] = seen.emplace(name, entry.line); !fresh)
+            faults.push_back(at + "a second entry for --" + name + " (the first is line " +
+                             std::to_string(first->second) + ")");
+        if (entry.usage != usage(*row))
+            faults.push_back(at + "'" + entry.usage + "', where the table has '" + usage(*row) +
+                             "'");
+        if (entry.hosts != hosts(*row))
+            faults.push_back(at + "--" + name + " says it serves '" + entry.hosts +
+                             "'; the table: '" + hosts(*row) + "'");
+    }
+    for (const OptionRow& row : option_table())
+        if (!seen.contains(row.name))
+            faults.push_back(file + ": no entry for --" + row.name + "; " + how_to_add + " '" +
+                             usage(row) + "', serving '" + hosts(row) + "'");
+    return faults;
+}
+
+// The rows of README.md's option table: | `--name VALUE` | hosts | meaning |.
+std::vector<Entry> readme_entries(const std::vector<std::string>& lines) {
+    std::vector<Entry> entries;
+    bool in_options = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with("## ")) in_options = lines[i] == "## Host options";
+        if (!in_options || !lines[i].starts_with("| `-")) continue;
+        // The cells, split at bars that no backslash escapes.
+        std::vector<std::string> cells(1);
+        for (std::size_t c = 1; c < lines[i].size(); ++c)
+            if (lines[i][c] == '|' && lines[i][c - 1] != '\\')
+                cells.emplace_back();
+            else
+                cells.back() += lines[i][c];
+        const std::string hosts = cells.size() > 1 ? cells[1].substr(1, cells[1].size() - 2) : "";
+        // `--help`, `--version`: one row for both.
+        for (std::size_t tick = cells[0].find('`'); tick != std::string::npos;
+             tick = cells[0].find('`', cells[0].find('`', tick + 1) + 1)) {
+            std::string usage = cells[0].substr(tick + 1, cells[0].find('`', tick + 1) - tick - 1);
+            for (std::size_t bar; (bar = usage.find("\\|")) != std::string::npos;)
+                usage.erase(bar, 1);
+            entries.push_back({i + 1, usage, hosts});
+        }
+    }
+    return entries;
+}
+
+// What a man page's macro line (.BI \\-\\-keys " LIST") reads as: its arguments one after
+// the other, without quotes and font changes.
+std::string roff_plain(const std::string& line) {
+    std::string plain;
+    bool quoted = false;
+    for (std::size_t i = line.find(' ') + 1; i > 0 && i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line.compare(i, 2, "\\-") == 0)
+            plain += '-', ++i;
+        else if (line.compare(i, 2, "\\f") == 0)
+            i += 2;
+        else if (line[i] != ' ' || quoted)
+            plain += line[i];
+    }
+    return plain;
+}
+
+// The entries under manafall(6)'s OPTIONS: .TP, then the option as its tag. Of the hosts it
+// says whether the option is the window's alone, with "Window:" first.
+std::vector<Entry> man_entries(const std::vector<std::string>& lines) {
+    std::vector<Entry> entries;
+    bool in_options = false;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH")) in_options = lines[i] == ".SH OPTIONS";
+        if (!in_options || lines[i] != ".TP" || !lines[i + 1].starts_with(".B")) continue;
+        entries.push_back(
+            {i + 2, roff_plain(lines[i + 1]), window_alone(lines[i + 2].starts_with("Window: "))});
+    }
+    return entries;
+}
+
 }  // namespace
+
+TEST(OptionTable, TheReadmeAndTheManPageNameEveryOptionAsTheTableHasIt) {
+    const std::vector<std::string> readme_faults = faults_against_table(
+        "README.md", readme_entries(read_lines(MANAFALL_SOURCE_DIR "/README.md")), serves,
+        "add a row to the table of ## Host options for");
+    EXPECT_TRUE(readme_faults.empty()) << ::testing::PrintToString(readme_faults);
+
+    const std::vector<Entry> entries =
+        man_entries(read_lines(MANAFALL_SOURCE_DIR "/docs/manafall.6.in"));
+    const std::vector<std::string> man_faults = faults_against_table(
+        "docs/manafall.6.in", entries,
+        [](const OptionRow& row) { return window_alone(row.hosts == for_window); },
+        "add under .SH OPTIONS a .TP and a .B or .BI line for");
+    EXPECT_TRUE(man_faults.empty()) << ::testing::PrintToString(man_faults);
+    EXPECT_GE(entries.size(), option_table().size());
+}
+
+// The sample config the build installs: with the "# " taken off its lines, it sets every option
+// the config file takes, each to a value the game accepts.
+TEST(OptionTable, TheSampleConfigSetsEveryOptionOnceTakenOffItsComments) {
+    const std::string dir = test_dir("sample_config");
+    std::string uncommented;
+    for (std::size_t at = 0, end; at < sample_config().size(); at = end + 1) {
+        end = sample_config().find('\n', at);
+        const std::string line = sample_config().substr(at, end - at);
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos && line.find(' ', 2) == equals)
+            uncommented += line.substr(2) + "\n";
+    }
+    write_text(dir + "/manafall.conf", uncommented);
+    write_text(dir + "/keys.txt", "right\n");  // the example's key file
+    const RunResult printed = run_manafall(dir, "--config manafall.conf --print-config");
+    ASSERT_EQ(printed.status, 0) << printed.output << uncommented;
+    EXPECT_EQ(printed.output.find("# "), std::string::npos) << printed.output;
+    for (const OptionRow& row : option_table()) {
+        if (!row.config) continue;
+        EXPECT_NE(("\n" + printed.output).find("\n" + std::string(row.name) + " = "),
+                  std::string::npos)
+            << row.name;
+    }
+    EXPECT_EQ(read_text(MANAFALL_DATA_DIR "/manafall.conf.sample"), sample_config());
+}
+
+// --help names every option with what it takes and its help.
+TEST_F(NoUserConfig, HelpNamesEveryOptionOfTheTable) {
+    HostOptions options;
+    std::string help;
+    ASSERT_EQ(parse({"--help"}, options, help), ParseOutcome::done);
+    for (const OptionRow& row : option_table()) {
+        const std::size_t at = help.find(usage(row) + " ");
+        ASSERT_NE(at, std::string::npos) << usage(row) << "\n" << help;
+        EXPECT_NE(help.find(option_help(row), at), std::string::npos) << usage(row);
+    }
+}
 
 TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     HostOptions options;
@@ -56,6 +229,14 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
     ASSERT_EQ(options.keys.size(), 2u);  // repeated --keys lists add up
     EXPECT_EQ(options.keys[1].at_us, 5000u);
     EXPECT_EQ(options.keys[1].key.scan, 80);
+    // Lists after one --keys add up too.
+    HostOptions lists;
+    ASSERT_EQ(
+        parse({"--keys", "up", "@5:down", "--snapshot-at", "1:a.raw", "2:b.raw"}, lists, message),
+        ParseOutcome::run)
+        << message;
+    EXPECT_TRUE(same_keys(lists.keys, options.keys));
+    EXPECT_EQ(lists.snapshots_at.size(), 2u);
 
     const struct {
         std::vector<const char*> args;
@@ -67,7 +248,8 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         {{"--scale", "17"}, "--scale needs a whole factor from 1 to 16"},
         {{"--aspect", "16:9"}, "--aspect is 4:3 or square"},
         {{"--snapshot-at", "0x5:a.png"}, "must be whole milliseconds"},
-        {{"--bogus"}, "unknown option or argument: --bogus"},
+        {{"--bogus"}, "unknown option --bogus (see --help)"},
+        {{"--a\nb"}, "unknown option '--a\\x0ab'"},
         {{"--keys-file", "/no/such/file"}, "/no/such/file"},
         // An empty path names nothing: taken as "not given", it would drop an output unseen.
         {{"--trace", ""}, "--trace: the path is empty"},
@@ -86,6 +268,45 @@ TEST_F(NoUserConfig, NumbersAreDecimalAndRefusalsSayWhatIsExpected) {
         EXPECT_EQ(parse(r.args, o, m), ParseOutcome::error) << r.args[0];
         EXPECT_NE(m.find(r.says), std::string::npos) << m;
         EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+}
+
+// Every fault of the command line is one line in the program's words, with status 2; an
+// unknown option is named with the one it most likely meant, as the config file does.
+TEST(CommandLineFaults, AreOneLineNamingTheNearestOption) {
+    const std::string dir = test_dir("command_line_faults");
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--sclae 3", "unknown option --sclae; did you mean --scale?"},
+        {"3 --sclae", "unknown option --sclae; did you mean --scale?"},
+        {"--max_ms 5", "unknown option --max_ms; did you mean --max-ms?"},
+        {"--keysfile k", "unknown option --keysfile; did you mean --keys-file?"},
+        {"-scale 3", "unknown option -scale; did you mean --scale?"},
+        {"--Headless", "unknown option --Headless; did you mean --headless?"},
+        {"--screenshots=x", "unknown option --screenshots (see --help)"},
+        {"--bogus", "unknown option --bogus (see --help)"},
+        {"-x", "unknown option -x (see --help)"},
+        {"--fullscreen banana", "--fullscreen takes no value, not 'banana' (see --help)"},
+        {"--fullscreen=banana", "--fullscreen is true or false, not 'banana'"},
+        {"--print-config=perhaps", "--print-config is true or false, not 'perhaps'"},
+        {"3", "unexpected argument '3': the game takes none, only options (see --help)"},
+        {"--scale 2 3", "unexpected argument '3': the game takes none, only options (see --help)"},
+        {"-- --max-ms",
+         "unexpected argument '--max-ms': the game takes none, only options (see --help)"},
+        {"--scale", "--scale needs N after it (see --help)"},
+        {"--headless --snapshot-at", "--snapshot-at needs MS:PATH after it (see --help)"},
+        {"--max-ms 5 --max-ms=6", "--max-ms is given more than once; it takes one value"},
+        {"--config a --config b", "--config is given more than once; it takes one value"},
+        {"--scale 0", "--scale needs a whole factor from 1 to 16 in plain decimal digits, not '0'"},
+        {"--aspect wide", "--aspect is 4:3 or square, not 'wide'"},
+        {"--trace ''", "--trace: the path is empty"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_manafall(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.output, std::string("manafall: ") + c.says + "\n") << c.args;
     }
 }
 
@@ -151,7 +372,10 @@ TEST_F(NoUserConfig, ConfigFileFaultsNameTheFileAndLine) {
         const char* where;
         const char* says;
     } cases[] = {
-        {"scael = 2", "line 1", "unknown option 'scael' (see --help)"},
+        {"scael = 2", "line 1", "unknown option 'scael'; did you mean 'scale'?"},
+        {"bogus = 2", "line 1", "unknown option 'bogus' (see --help)"},
+        // Only an option the file may give is a likely meaning.
+        {"confg = a.conf", "line 1", "unknown option 'confg' (see --help)"},
         {"max-ms = 5\nmaxms = 10", "line 2", "unknown option 'maxms'"},
         {"--max-ms = 5", "line 1", "unknown option '--max-ms'"},
         {"# fine\njust words", "line 2", "'just words' is not name = value"},

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,52 @@ struct HostOptions {
     // --vanilla, or a --keys-file that says "# vanilla": the game as its files describe it.
     bool vanilla = false;
 };
+
+// The options, each once (option_table.cpp): from these rows come the command line and
+// --help, the config file's keys and --print-config, and the sample config the build writes;
+// tests/options_test.cpp holds README.md's option table and manafall(6) to them.
+enum class Takes {
+    flag,  // true or false; alone on the command line it is true
+    one,   // one value
+    many,  // values that add up, on the command line and in the config file
+    help,  // --help and --version, the command line's own
+    version,
+};
+// The hosts that heed an option.
+enum : unsigned { for_headless = 1, for_window = 2, for_page = 4 };
+inline constexpr unsigned for_desktop = for_headless | for_window;
+struct NumberRange {
+    uint64_t min, max;
+    const char* unit;  // what a value counts, for the refusal: "whole seconds"
+};
+struct OptionRow {
+    const char* name;   // --name on the command line, name in the config file
+    const char* value;  // what it takes, as --help names it; a|b lists its choices; "" for a flag
+    Takes takes;
+    unsigned hosts;
+    const char* help;  // --help's words; "window: " and the default are added to them
+    // Its default, as a config line would give it and as words: --print-config writes
+    // "# name = value  (note)"; both empty for none. A flag's default is false.
+    const char* default_value = "";
+    const char* default_note = "";
+    const char* example = "";  // the sample config's value, where default_value is empty
+    bool config = true;        // may be a line of the config file
+    // Where a value lands: one of these.
+    bool HostOptions::*flag = nullptr;
+    std::string HostOptions::*path = nullptr;  // a path, never empty
+    NumberRange number{};
+    void (*set_number)(HostOptions&, uint64_t) = nullptr;
+    void (*set_choice)(HostOptions&, std::size_t) = nullptr;  // which of value's choices
+    // Every value given, in order; returns a refusal, or empty.
+    std::string (*set_values)(const std::vector<std::string>& values, HostOptions&) = nullptr;
+};
+std::span<const OptionRow> option_table();
+// The option's line of --help, after its name: "window: " for the window's alone, and its
+// default.
+std::string option_help(const OptionRow& row);
+// The sample config file the build writes and installs: every option of the config file
+// commented out, with its help, its default and a value.
+std::string sample_config();
 
 enum class ParseOutcome { run, done, error };
 
