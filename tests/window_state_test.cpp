@@ -93,7 +93,7 @@ TEST(WindowState, IsWrittenOnlyAsAFileAndAnythingElseInItsPlaceLeftAlone) {
         // A reader on the pipe, so that a write into it shows instead of waiting for one.
         const bool pipe = std::filesystem::is_fifo(path);
         const int reader = pipe ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        const std::string note = write_window_state(path, false, 640, 480);
+        const std::string note = write_window_state(path, {false, {{640, 480}}, {}});
         EXPECT_NE(note.find(path + " is " + c.kind), std::string::npos) << c.setup << ": " << note;
         EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 0) << note;
         if (pipe) {
@@ -143,6 +143,13 @@ TEST(WindowHost, TheNextPlayersRunOpensAsTheLastOneEnded) {
         {"scripted keeps it", "size = 640x480\n", "--max-ms 300 --keys @100:esc",
          "size = 640x480\n"},
         {"headless", nullptr, "--headless --max-ms 300", nullptr},
+        // Each aspect has its size: a 4:3 window's would letterbox the square picture.
+        {"square, first", "size = 640x480\n", "--max-ms 300 --aspect square",
+         "fullscreen = 0\nsize = 640x480\nsquare-size = 960x600\n"},
+        {"square, remembered", "size = 640x480\nsquare-size = 640x400\n",
+         "--max-ms 300 --aspect square", "fullscreen = 0\nsize = 640x480\nsquare-size = 640x400\n"},
+        {"4:3 keeps the square size", "size = 800x600\nsquare-size = 640x400\n", "--max-ms 300",
+         "fullscreen = 0\nsize = 800x600\nsquare-size = 640x400\n"},
     };
     for (const auto& c : cases) {
         const std::string dir = test_dir("window_state_run");

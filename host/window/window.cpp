@@ -68,7 +68,8 @@ int on_x_io_error(Display*) {
 class WindowHost final : public ScriptedHost {
   public:
     WindowHost(HostOptions& options, std::unique_ptr<SdlSession> sdl, SdlOwned<SDL_Window> window,
-               std::string state_path, int windowed_w, int windowed_h)
+               std::string state_path, const WindowState& remembered, int windowed_w,
+               int windowed_h)
         : ScriptedHost(options),
           sdl_(std::move(sdl)),
           window_(std::move(window)),
@@ -78,6 +79,7 @@ class WindowHost final : public ScriptedHost {
           screenshot_dir_(options.screenshot_dir),
           aspect_(options.aspect),
           state_path_(std::move(state_path)),
+          remembered_(remembered),
           windowed_w_(windowed_w),
           windowed_h_(windowed_h) {
         SDL_DisplayMode mode;
@@ -137,9 +139,11 @@ class WindowHost final : public ScriptedHost {
     // For the next run that is the player's; once, as the window goes.
     void remember_window() {
         if (state_path_.empty() || !window_) return;
-        if (const std::string error =
-                write_window_state(state_path_, fullscreen(), windowed_w_, windowed_h_);
-            !error.empty())
+        // The other aspect's size stays as it was.
+        WindowState state = remembered_;
+        state.fullscreen = fullscreen();
+        state.size_for(aspect_) = {windowed_w_, windowed_h_};
+        if (const std::string error = write_window_state(state_path_, state); !error.empty())
             std::fprintf(stderr, "manafall: the window is not remembered: %s\n", error.c_str());
         state_path_.clear();
     }
@@ -269,6 +273,7 @@ class WindowHost final : public ScriptedHost {
     const std::string screenshot_dir_;  // --screenshot-dir
     const Aspect aspect_;
     std::string state_path_;                  // where the window is remembered; empty: it is not
+    WindowState remembered_;                  // as the run found it
     int windowed_w_, windowed_h_;             // the size out of fullscreen
     std::optional<uint64_t> title_until_us_;  // when the screenshot's name leaves the title
 };
@@ -344,14 +349,14 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
         scripted
             ? ""
             : window_state_path([](const char* name) -> const char* { return std::getenv(name); });
-    const WindowState state = state_path.empty() ? WindowState{} : read_window_state(state_path);
+    WindowState state = state_path.empty() ? WindowState{} : read_window_state(state_path);
     int w = 0, h = 0;
     window_size_for(window_factor(options), options.aspect, w, h);
     const SDL_Rect desktop = usable_desktop();
-    if (!options.scale && state.size && state.size->first <= desktop.w &&
-        state.size->second <= desktop.h) {
-        w = state.size->first;
-        h = state.size->second;
+    if (const WindowState::Size& size = state.size_for(options.aspect);
+        !options.scale && size && size->first <= desktop.w && size->second <= desktop.h) {
+        w = size->first;
+        h = size->second;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen || state.fullscreen.value_or(false))
@@ -373,6 +378,6 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // The game takes no mouse: its pointer would only sit over the picture.
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    return new WindowHost(options, std::move(sdl), std::move(window), state_path, windowed_w,
+    return new WindowHost(options, std::move(sdl), std::move(window), state_path, state, windowed_w,
                           windowed_h);
 }

@@ -40,18 +40,24 @@ std::string make_folder(const std::string& folder);
 
 // The window as the player left it (window_state.cpp), remembered between runs that are
 // neither headless nor scripted (--keys, --keys-file); the command line and config win.
+// The size is the window's out of fullscreen, one for each aspect, since a window shaped for
+// the one would letterbox the other.
 struct WindowState {
+    using Size = std::optional<std::pair<int, int>>;
     std::optional<bool> fullscreen;
-    std::optional<std::pair<int, int>> size;  // of the window when not fullscreen
+    Size size;         // at 4:3
+    Size square_size;  // with --aspect square
+    Size& size_for(Aspect aspect) { return aspect == Aspect::square ? square_size : size; }
 };
 // $XDG_STATE_HOME/manafall/window.state, or ~/.local/state/manafall/window.state; empty when
 // neither variable holds an absolute path.
 std::string window_state_path(EnvLookup env);
-// `fullscreen = 0|1` and `size = WxH` lines; anything odd (and a missing file) is left out.
+// `fullscreen = 0|1`, `size = WxH` and `square-size = WxH` lines; anything odd (and a missing
+// file) is left out.
 WindowState parse_window_state(const std::string& text);
 WindowState read_window_state(const std::string& path);
-// Writes it, making its folder when missing; an error message or empty.
-std::string write_window_state(const std::string& path, bool fullscreen, int w, int h);
+// Writes what it holds, making its folder when missing; an error message or empty.
+std::string write_window_state(const std::string& path, const WindowState& state);
 
 // ---------------------------------------------------------------------------------------------
 // The picture (picture_scaler.cpp)

@@ -43,12 +43,12 @@ WindowState parse_window_state(const std::string& text) {
         const std::string value = trimmed(std::string(line.substr(eq + 1)));
         if (name == "fullscreen" && (value == "0" || value == "1")) {
             state.fullscreen = value == "1";
-        } else if (name == "size") {
+        } else if (name == "size" || name == "square-size") {
             const std::size_t x = value.find('x');
             if (x == std::string::npos) return {};
             const int w = number_in(std::string_view(value).substr(0, x), 320, 16384);
             const int h = number_in(std::string_view(value).substr(x + 1), 200, 16384);
-            if (w > 0 && h > 0) state.size = {w, h};
+            if (w > 0 && h > 0) (name == "size" ? state.size : state.square_size) = {w, h};
         }
         return {};  // anything odd is passed over
     });
@@ -62,7 +62,7 @@ WindowState read_window_state(const std::string& path) {
     return parse_window_state(std::string(file.bytes.begin(), file.bytes.end()));
 }
 
-std::string write_window_state(const std::string& path, bool fullscreen, int w, int h) {
+std::string write_window_state(const std::string& path, const WindowState& state) {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         if (std::string error = make_folder(path.substr(0, slash)); !error.empty()) return error;
@@ -75,7 +75,12 @@ std::string write_window_state(const std::string& path, bool fullscreen, int w, 
             return path + " is " + kind + ", not a plain file: left as it is";
         return "cannot write " + path + ": " + std::strerror(error);
     }
-    std::fprintf(out.file(), "fullscreen = %d\nsize = %dx%d\n", fullscreen ? 1 : 0, w, h);
+    if (state.fullscreen) std::fprintf(out.file(), "fullscreen = %d\n", *state.fullscreen ? 1 : 0);
+    if (state.size)
+        std::fprintf(out.file(), "size = %dx%d\n", state.size->first, state.size->second);
+    if (state.square_size)
+        std::fprintf(out.file(), "square-size = %dx%d\n", state.square_size->first,
+                     state.square_size->second);
     if (!out.finish()) return "cannot write " + path + ": " + std::strerror(errno);
     return {};
 }
