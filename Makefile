@@ -64,7 +64,21 @@ endef
 check:
 	@./scripts/install-deps.sh check
 	$(strict_build)
+	$(page_build)
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE '$(SLOW_TESTS)'
+
+# The page built by emscripten where it is installed, since the libraries the page is made of
+# meet another C library there; without it make check says that only the native compiler saw
+# the page's code.
+define page_build
+@if command -v emcc >/dev/null 2>&1; then \
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null && \
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS); \
+else \
+	echo "manafall: no emcc here, so the page's code was compiled natively only" \
+		"(scripts/install-deps.sh web installs emscripten)"; \
+fi
+endef
 
 # Before pushing, as CI does: every test, also under ASan + UBSan, the fuzzers and the page.
 test: deps

@@ -146,6 +146,8 @@ void drop_temporary(int entry, bool remove) {
     t.used = false;
 }
 
+// statx is Linux's; elsewhere (the page's build) nothing is refused here and the end says.
+#ifdef STATX_BASIC_STATS
 // Whether file is mounted over its name in folder (a bind mount of one file), on the same
 // device or not.
 bool mounted_in(const struct statx& file, const struct statx& folder) {
@@ -185,6 +187,11 @@ bool rename_can_replace(const OutputPlace& place) {
     }
     return true;
 }
+#else
+bool rename_can_replace(const OutputPlace&) {
+    return true;
+}
+#endif
 
 }  // namespace
 
