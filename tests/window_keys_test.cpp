@@ -76,13 +76,8 @@ TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
 TEST(WindowKeys, F12SavesThePictureIntoThePicturesFolderAndSaysSoInTheTitle) {
     const std::string dir = test_dir("window_f12");
     // The title is read while it shows the name, then again until it is back.
-    const std::string script =
-        with_own_display(dir) + "mkdir pics && XDG_PICTURES_DIR=\"$PWD/pics\" " + windowed_game +
-        " --snapshot-at 0:started.raw & game=$!; " + wait_for("started.raw") +
-        "xdotool key F12; title='^Manafall - saved manafall-0001.png$'; " + until_title +
-        "title='^Manafall$'; " + until_title +
-        "xdotool key Escape Return; sleep 0.5; xdotool key Return; wait $game";
-    const RunResult run = run_command("{ " + script + "; }");
+    const RunResult run = f12_in_own_display(dir, "mkdir pics && XDG_PICTURES_DIR=\"$PWD/pics\" ",
+                                             "", "^Manafall - saved manafall-0001.png$");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.output.find("never"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("pics/Manafall/manafall-0001.png"), std::string::npos) << run.output;

@@ -50,9 +50,10 @@ std::string screenshot_folder(const std::string& given, EnvLookup env) {
     return pictures + "/Manafall";
 }
 
-std::string make_folder(const std::string& folder) {
+std::string make_folder(const std::string& folder, std::string* reason) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return "cannot make " + folder + ": " + error.message();
-    return {};
+    if (!error) return {};
+    if (reason) *reason = error.message();
+    return "cannot make " + folder + ": " + error.message();
 }

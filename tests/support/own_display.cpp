@@ -29,3 +29,13 @@ const std::string until_title =
     "i=0; until xdotool search --name \"$title\" >/dev/null; do "
     "if [ $i -ge 600 ]; then echo \"the title was never '$title'\"; break; fi; "
     "sleep 0.1; i=$((i + 1)); done; ";
+
+RunResult f12_in_own_display(const std::string& dir, const std::string& before,
+                             const std::string& options, const std::string& title) {
+    const std::string script =
+        with_own_display(dir) + before + windowed_game + " " + options +
+        " --snapshot-at 0:started.raw & game=$!; " + wait_for("started.raw") +
+        "xdotool key F12; title='" + title + "'; " + until_title + "title='^Manafall$'; " +
+        until_title + "xdotool key Escape Return; sleep 0.5; xdotool key Return; wait $game";
+    return run_command("{ " + script + "; }");
+}
