@@ -161,8 +161,12 @@ class WindowHost final : public ScriptedHost {
     }
 
     void screenshot(uint64_t frame_us) {
+        std::vector<std::string> notes;
         const std::string folder = screenshot_folder(
-            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); });
+            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); },
+            notes);
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "manafall: %s\n", note.c_str());
         std::string name;
         const ScreenshotError error = take_screenshot(folder, aspect_, name);
         if (!error.message.empty())

@@ -38,9 +38,12 @@ ScreenshotError write_screenshot(const std::string& path, Aspect aspect);
 // Reads an environment variable (null when unset), for tests to give their own.
 using EnvLookup = const char* (*)(const char*);
 // The screenshots' folder (screenshot_folder.cpp): given (--screenshot-dir) when not empty;
-// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
-// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), else ~/Pictures.
-std::string screenshot_folder(const std::string& given, EnvLookup env);
+// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the last XDG_PICTURES_DIR
+// line of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs) read as xdg-user-dirs
+// reads it, else ~/Pictures. A relative path (in the variable or the file) and a line that is
+// not "$HOME/..." or "/..." in double quotes are left out, each with a line in notes.
+std::string screenshot_folder(const std::string& given, EnvLookup env,
+                              std::vector<std::string>& notes);
 // Makes folder and those above it when missing; an error message or empty (and the system's
 // reason alone into reason, when given).
 std::string make_folder(const std::string& folder, std::string* reason = nullptr);
