@@ -31,13 +31,13 @@ TEST(StandardStreams, ClosedAtStartAreHeldOnDevNull) {
         // The raw snapshot is larger than a pipe holds, so the game is still running, its
         // outputs open, while the test reads which files its descriptors 0, 1 and 2 are.
         const RunResult run = run_command(
-            "cd '" + dir +
+            "{ cd '" + dir +
             "' && mkfifo pipe || exit 9; XDG_CONFIG_HOME=. '" MANAFALL_BINARY
             "' --headless --max-ms 3000 --trace t.txt --snapshot-at 100:pipe " +
             closing +
             " & game=$!; exec 5<pipe; "
             "for fd in 0 1 2; do readlink /proc/$game/fd/$fd >> fds || echo none >> fds; done; "
-            "cat <&5 >/dev/null; wait $game");
+            "cat <&5 >/dev/null; wait $game; }");
         EXPECT_EQ(run.status, 0) << closing << ": " << run.output;
         const std::vector<std::string> fds = read_lines(dir + "/fds");
         ASSERT_EQ(fds.size(), 3u) << closing;
