@@ -48,6 +48,11 @@ int loaded_mark(const char* name = "menu.dat") {
     return record[tile_bytes - 1];
 }
 
+// The bytes of a data file that the game reads all of.
+std::size_t whole_size(const std::string& name) {
+    return name == "maps.dat" ? map_record_bytes : tile_count * tile_bytes;
+}
+
 // A PNG file as RGBA pixels; empty when it cannot be read.
 std::vector<uint8_t> read_rgba(const std::string& path) {
     png_image image{};
@@ -100,6 +105,12 @@ TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
     const std::string no_tile = "no tile.dat in {at}: the map explorer shows no tiles";
     const std::string no_maps =
         "no maps.dat in {at}: the map explorer shows an open field of tile 2 instead of the map";
+    const std::string menu_folder =
+        "menu.dat in {at} is a folder, not a regular file: the title shows no logo and no menu, "
+        "and the map explorer no player";
+    const std::string maps_folder =
+        "maps.dat in {at} is a folder, not a regular file: the map explorer shows an open field "
+        "of tile 2 instead of the map";
     const std::string from = "game data from {at}";
     const struct {
         const char* name;
@@ -112,7 +123,12 @@ TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
         {"all here", "menu.dat tile.dat maps.dat", "", "", ".", {}},
         {"menu.dat here", "menu.dat", "", "", ".", {no_tile, no_maps}},
         {"no menu.dat here", "tile.dat maps.dat", "", "", ".", {no_menu}},
-        {"a folder is no file", "menu.dat/ tile.dat maps.dat/", "", "", ".", {no_menu, no_maps}},
+        {"a folder is no file",
+         "menu.dat/ tile.dat maps.dat/",
+         "",
+         "",
+         ".",
+         {menu_folder, maps_folder}},
         {"given",
          "menu.dat tile.dat maps.dat",
          "tile.dat",
@@ -136,7 +152,7 @@ TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
                 if (name.back() == '/')
                     fs::create_directory(folder + "/" + name);
                 else
-                    write_file(folder + "/" + name, {1});
+                    write_file(folder + "/" + name, std::vector<uint8_t>(whole_size(name)));
         }
         auto place = [&](std::string text, const std::string& where) {
             for (auto [key, value] : {std::pair<std::string, std::string>{"{here}", here},

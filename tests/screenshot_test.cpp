@@ -59,7 +59,7 @@ TEST(Screenshot, EachPagePixelIsOneBlockInTheGamesPalette) {
         const std::string dir = test_dir("screenshot_picture");
         draw_pattern();
         std::string name;
-        ASSERT_EQ(take_screenshot(dir, c.aspect, name), "");
+        ASSERT_EQ(take_screenshot(dir, c.aspect, name).message, "");
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
@@ -88,11 +88,11 @@ TEST(Screenshot, TakesTheNextFreeNameAndNeverAnotherFile) {
     power_on(nullptr);
     write_text(dir + "/manafall-0001.png", "not ours");
     std::string name;
-    ASSERT_EQ(take_screenshot(dir, Aspect::four_by_three, name), "");
+    ASSERT_EQ(take_screenshot(dir, Aspect::four_by_three, name).message, "");
     EXPECT_EQ(name, "manafall-0002.png");
     EXPECT_EQ(read_text(dir + "/manafall-0001.png"), "not ours");
     EXPECT_TRUE(read_text(dir + "/manafall-0002.png").starts_with("\x89PNG"));
-    ASSERT_EQ(take_screenshot(dir, Aspect::four_by_three, name), "");
+    ASSERT_EQ(take_screenshot(dir, Aspect::four_by_three, name).message, "");
     EXPECT_EQ(name, "manafall-0003.png");
 }
 
@@ -100,32 +100,40 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNothingBehind) {
     power_on(nullptr);
     const struct {
         const char* what;
-        mode_t mode;  // of the folder; 0: there is none
+        mode_t mode;  // of the folder; 0: a file stands in its place
         rlim_t room;  // the bytes a file may take; 0: as many as it likes
         int error;    // errno of the reason to be given
     } cases[] = {
-        {"no folder", 0, 0, ENOENT},
+        {"a file for a folder", 0, 0, ENOTDIR},
         {"a read-only folder", 0555, 0, EACCES},
         {"a full disk", 0755, 100, EFBIG},
     };
     for (const auto& c : cases) {
         const std::string dir = test_dir("screenshot_fails");
-        if (c.mode == 0)
+        if (c.mode == 0) {
             std::filesystem::remove(dir);
-        else
+            write_text(dir, "not ours");
+        } else {
             ::chmod(dir.c_str(), c.mode);
+        }
         if (!(c.mode & 0200) && ::access(dir.c_str(), W_OK) == 0) continue;  // root writes anyway
-        std::string name, error;
+        std::string name;
+        ScreenshotError error;
         {
             std::optional<DiskFullAfter> full;
             if (c.room) full.emplace(c.room);
             error = take_screenshot(dir, Aspect::four_by_three, name);
         }
-        EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << c.what << ": " << error;
-        EXPECT_EQ(error.find("no free"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.message.find(std::strerror(c.error)), std::string::npos)
+            << c.what << ": " << error.message;
+        EXPECT_EQ(error.message.find("no free"), std::string::npos)
+            << c.what << ": " << error.message;
+        EXPECT_EQ(error.reason, std::strerror(c.error)) << c.what << ": the window's title says";
         if (c.mode) {
             EXPECT_EQ(files_in(dir).size(), 0u) << c.what;
+            ::chmod(dir.c_str(), 0755);
+        } else {
+            EXPECT_EQ(read_text(dir), "not ours") << c.what;
         }
-        ::chmod(dir.c_str(), 0755);
     }
 }

@@ -10,39 +10,9 @@
 
 #include "host/keys/keys.h"
 #include "tests/support/files.h"
+#include "tests/support/own_display.h"
 
 namespace {
-
-// A shell script's start: into dir, with an X server of its own ($xvfb) as $DISPLAY. Given no
-// display number, Xvfb takes a free one and writes it to fd 3, so runs at the same time (other
-// tests, other clones) never share a server; the server goes when the script ends.
-std::string with_own_display(const std::string& dir) {
-    return "cd '" + dir +
-           "' || exit 9; "
-           "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display 2>xvfb.log & "
-           "xvfb=$!; trap 'kill $xvfb 2>/dev/null' EXIT; "
-           "i=0; until [ -s display ]; do "
-           "if [ $i -ge 600 ] || ! kill -0 $xvfb 2>/dev/null; then "
-           "echo 'Xvfb gave no display number:'; cat xvfb.log; exit 9; fi; "
-           "sleep 0.1; i=$((i + 1)); done; "
-           "export DISPLAY=:$(cat display); ";
-}
-
-// The game's command, stopped if it outlives any sensible run; the window is remembered in the
-// test's folder.
-const std::string game = "LSAN_OPTIONS=suppressions='" MANAFALL_SOURCE_DIR
-                         "/tests/lsan.supp' XDG_CONFIG_HOME=. XDG_STATE_HOME=\"$PWD/state\" "
-                         "timeout -k 5 120 '" MANAFALL_BINARY "'";
-
-// Waits for the game ($game) to write a --snapshot-at file: its window is up and the run is
-// under way, so the keys typed now reach it and the outputs it ends with are open.
-std::string wait_for(const std::string& file) {
-    return "marker=" + file +
-           "; i=0; until [ -e $marker ]; do "
-           "if [ $i -ge 600 ] || ! kill -0 $game 2>/dev/null; then "
-           "echo \"the game wrote no $marker within 60 s\"; break; fi; "
-           "sleep 0.1; i=$((i + 1)); done; ";
-}
 
 std::vector<uint64_t> times_of(const KeyFile& keys, int16_t code) {
     std::vector<uint64_t> ms;
@@ -58,7 +28,7 @@ TEST(WindowKeys, HeldKeysRepeatAsOnAPcAndTheSessionReplays) {
     // Esc cuts the intro short; Alt+Enter twice (fullscreen and back: never Enter for the game);
     // Enter opens the explorer; Right held for a second; keypad Down (NumLock off), k, Enter.
     // The game takes them from its key buffer in order, however early they come.
-    const std::string script = with_own_display(dir) + game +
+    const std::string script = with_own_display(dir) + windowed_game +
                                " --record-keys s.keys --trace window.txt "
                                "--snapshot-at 0:started.raw & game=$!; " +
                                wait_for("started.raw") +
@@ -94,7 +64,7 @@ TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
     // The X server is killed under the running game, past its first second (the snapshot at
     // 1.1 s is written at the start of the wait that reaches it).
     const RunResult run =
-        run_command("{ " + with_own_display(dir) + game +
+        run_command("{ " + with_own_display(dir) + windowed_game +
                     " --trace t.txt --snapshot end.raw --snapshot-at 1100:running.raw & game=$!; " +
                     wait_for("running.raw") + "kill $xvfb; wait $game; }");
     EXPECT_EQ(run.status, 5) << run.output;
@@ -105,19 +75,9 @@ TEST(WindowKeys, ALostDisplayEndsTheRunWithItsOutputs) {
 
 TEST(WindowKeys, F12SavesThePictureIntoThePicturesFolderAndSaysSoInTheTitle) {
     const std::string dir = test_dir("window_f12");
-    // The title is read while it shows the name, then again until it is back (the shell's polls
-    // give up after 60 s, so a slow machine fails only if the title never changes).
-    const std::string until_title =
-        "i=0; until xdotool search --name \"$title\" >/dev/null; do "
-        "if [ $i -ge 600 ]; then echo \"the title was never '$title'\"; break; fi; "
-        "sleep 0.1; i=$((i + 1)); done; ";
-    const std::string script =
-        with_own_display(dir) + "mkdir pics && XDG_PICTURES_DIR=\"$PWD/pics\" " + game +
-        " --snapshot-at 0:started.raw & game=$!; " + wait_for("started.raw") +
-        "xdotool key F12; title='^Manafall - saved manafall-0001.png$'; " + until_title +
-        "title='^Manafall$'; " + until_title +
-        "xdotool key Escape Return; sleep 0.5; xdotool key Return; wait $game";
-    const RunResult run = run_command("{ " + script + "; }");
+    // The title is read while it shows the name, then again until it is back.
+    const RunResult run = f12_in_own_display(dir, "mkdir pics && XDG_PICTURES_DIR=\"$PWD/pics\" ",
+                                             "", "^Manafall - saved manafall-0001.png$");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.output.find("never"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("pics/Manafall/manafall-0001.png"), std::string::npos) << run.output;

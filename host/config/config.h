@@ -115,22 +115,27 @@ enum class ConfigRead {
 ConfigRead read_config_file(const std::string& path, std::vector<ConfigSetting>& settings,
                             std::string& message);
 
-// The game's data files, by the names it opens them with, and what the player goes without
-// when one is missing.
+// The game's data files, by the names it opens them with, the records of them it reads (0 to
+// records - 1, each loaded whole or not at all), and what the player goes without when one is
+// missing.
 struct DataFile {
     const char* name;
+    std::size_t record_bytes;
+    std::size_t records;
     const char* missing;
 };
 inline constexpr DataFile data_files[] = {
-    {"menu.dat", "the title shows no logo and no menu, and the map explorer no player"},
-    {"tile.dat", "the map explorer shows no tiles"},
-    {"maps.dat", "the map explorer shows an open field of tile 2 instead of the map"},
+    {"menu.dat", 400, 100, "the title shows no logo and no menu, and the map explorer no player"},
+    {"tile.dat", 400, 100, "the map explorer shows no tiles"},
+    {"maps.dat", 4096, 1, "the map explorer shows an open field of tile 2 instead of the map"},
 };
 
 // Where the game's data files are (data_dir.cpp): --data DIR; else the current folder if it
 // holds menu.dat; else the folder of the binary if it does; else ../share/manafall beside the
 // binary's folder; else the current folder. notes gets one line (without newline) naming the
-// folder when it is not the current one, and one line for each data file missing there.
+// folder when it is not the current one, and one line for each data file there that is missing
+// or damaged (not a regular file, unreadable, empty, or shorter than the records the game
+// reads), saying what is wrong and what the player goes without.
 std::string find_data_dir(const std::string& given, std::vector<std::string>& notes);
 // Why a folder given with --data cannot be the data folder (it is not there, is no folder,
 // or holds none of the three files), in one line naming it; empty when it can.

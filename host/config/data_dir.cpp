@@ -1,8 +1,11 @@
 // Finding the folder of the game's data files: the game opens them by bare name, as it did
 // from its DOS working directory, but an installed game is started from anywhere.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "files/files.h"
 #include "host/config/config.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,41 @@ fs::path binary_folder() {
 bool is_current_folder(const std::string& folder) {
     std::error_code error;
     return folder == current_folder || fs::equivalent(folder, fs::current_path(error), error);
+}
+
+// What keeps the game from a data file's records, in one note that names the file and what the
+// player goes without; empty when every record the game reads is there. The game itself skips
+// such a file, or the records past its end, in silence.
+std::string fault_of(const DataFile& file, const std::string& folder, const std::string& where) {
+    const std::string path = (fs::path(folder) / file.name).string();
+    const std::string it = std::string(file.name) + " in " + where;
+    const std::string so = std::string(": ") + file.missing;
+    // Told by its kind: a socket does not even open, for a reason that names no socket.
+    if (const char* kind = not_a_file(path))
+        return it + " is " + kind + ", not a regular file" + so;
+    const FileRead read = read_regular_file(path, 0, 1, Longer::read_the_start);
+    switch (read.failure) {
+        case FileRead::Failure::none:
+        case FileRead::Failure::too_long:  // never with read_the_start
+            break;
+        case FileRead::Failure::open:
+            if (read.error == ENOENT || read.error == ENOTDIR) return "no " + it + so;
+            return "cannot read " + it + ": " + std::strerror(read.error) + so;
+        case FileRead::Failure::read:
+            return "cannot read " + it + ": " + std::strerror(read.error) + so;
+        case FileRead::Failure::not_regular:
+            return it + " is " + read.kind + ", not a regular file" + so;
+    }
+    const uint64_t wanted = file.record_bytes * file.records;
+    if (read.size >= wanted) return {};
+    if (read.size == 0) return it + " is empty" + so;
+    const std::string short_of = it + " is " + std::to_string(read.size) +
+                                 " bytes where the game reads " + std::to_string(wanted);
+    // Only the tile files have more than one record, each a picture.
+    const uint64_t whole = read.size / file.record_bytes;
+    if (whole == 0) return short_of + so;
+    return short_of + ": only its first " + std::to_string(whole) + " of " +
+           std::to_string(file.records) + " pictures are loaded";
 }
 
 }  // namespace
@@ -67,7 +105,7 @@ std::string find_data_dir(const std::string& given, std::vector<std::string>& no
     if (!current) notes.push_back("game data from " + folder);
     const std::string where = current ? "the current folder" : folder;
     for (const DataFile& file : data_files)
-        if (!holds(folder, file.name))
-            notes.push_back(std::string("no ") + file.name + " in " + where + ": " + file.missing);
+        if (std::string fault = fault_of(file, folder, where); !fault.empty())
+            notes.push_back(std::move(fault));
     return folder;
 }

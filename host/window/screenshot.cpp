@@ -9,7 +9,10 @@
 
 #include "host/window/window.h"
 
-std::string take_screenshot(const std::string& folder, Aspect aspect, std::string& name) {
+ScreenshotError take_screenshot(const std::string& folder, Aspect aspect, std::string& name) {
+    ScreenshotError error;
+    error.message = make_folder(folder, &error.reason);
+    if (!error.message.empty()) return error;
     for (int n = 1; n <= 9999; ++n) {
         char file[32];
         std::snprintf(file, sizeof file, "manafall-%04d.png", n);
@@ -17,14 +20,18 @@ std::string take_screenshot(const std::string& folder, Aspect aspect, std::strin
         // Made empty at once, so that no other screenshot takes the name meanwhile.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return "cannot make " + path + ": " + std::strerror(errno);
+        if (fd < 0) {
+            const std::string reason = std::strerror(errno);
+            return {"cannot make " + path + ": " + reason, reason};
+        }
         ::close(fd);
-        if (std::string error = write_screenshot(path, aspect); !error.empty()) {
+        if (error = write_screenshot(path, aspect); !error.message.empty()) {
             ::unlink(path.c_str());  // the empty file that held the name
             return error;
         }
         name = file;
         return {};
     }
-    return "no free manafall-NNNN.png name in " + (folder == "." ? "this folder" : folder);
+    return {"no free manafall-NNNN.png name in " + (folder == "." ? "this folder" : folder),
+            "no free manafall-NNNN.png name"};
 }

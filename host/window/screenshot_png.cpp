@@ -2,6 +2,7 @@
 // (5x6 for 4:3, 5x5 for square pixels), so that no colour is blended and the PNG stays indexed
 // in the game's own palette.
 #include <cerrno>
+#include <cstring>
 
 #include "files/files.h"
 #include "host/frames/frames.h"
@@ -13,15 +14,19 @@ void screenshot_factors(Aspect aspect, int& kx, int& ky) {
     ky = aspect == Aspect::square ? 5 : 6;
 }
 
-std::string write_screenshot(const std::string& path, Aspect aspect) {
+ScreenshotError write_screenshot(const std::string& path, Aspect aspect) {
     DisplayPicture picture{};
     picture.take();
     int kx = 0, ky = 0;
     screenshot_factors(aspect, kx, ky);
+    const auto failed = [&](int error) -> ScreenshotError {
+        return {cannot_write("screenshot", path, error), std::strerror(error)};
+    };
     OutputFile out;
-    if (!out.open(path)) return cannot_write("screenshot", path, errno);
+    if (!out.open(path)) return failed(errno);
     if (!write_indexed_png(out.file(), picture.page, picture.colours, kx, ky))
-        return "cannot write screenshot " + path + ": the PNG encoder failed";
-    if (!out.finish()) return cannot_write("screenshot", path, errno);
+        return {"cannot write screenshot " + path + ": the PNG encoder failed",
+                "the PNG encoder failed"};
+    if (!out.finish()) return failed(errno);
     return {};
 }

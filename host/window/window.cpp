@@ -163,16 +163,21 @@ class WindowHost final : public ScriptedHost {
     }
 
     void screenshot(uint64_t frame_us) {
+        std::vector<std::string> notes;
         const std::string folder = screenshot_folder(
-            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); });
-        std::string name, error = make_folder(folder);
-        if (error.empty()) error = take_screenshot(folder, aspect_, name);
-        if (!error.empty()) {
-            std::fprintf(stderr, "manafall: no screenshot: %s\n", error.c_str());
-            return;
-        }
-        std::fprintf(stderr, "manafall: screenshot %s/%s\n", folder.c_str(), name.c_str());
-        SDL_SetWindowTitle(window_.get(), ("Manafall - saved " + name).c_str());
+            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); },
+            notes);
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "manafall: %s\n", note.c_str());
+        std::string name;
+        const ScreenshotError error = take_screenshot(folder, aspect_, name);
+        if (!error.message.empty())
+            std::fprintf(stderr, "manafall: no screenshot: %s\n", error.message.c_str());
+        else
+            std::fprintf(stderr, "manafall: screenshot %s/%s\n", folder.c_str(), name.c_str());
+        const std::string note =
+            error.message.empty() ? "saved " + name : "screenshot failed: " + error.reason;
+        SDL_SetWindowTitle(window_.get(), ("Manafall - " + note).c_str());
         title_until_us_ = frame_us + title_note_us;
     }
 

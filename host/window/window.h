@@ -16,27 +16,37 @@
 // keys move from options.keys into the host, as ScriptedHost takes them.
 ScriptedHost* create_window_host(HostOptions& options, std::string& error);
 
+// Why a screenshot was not saved: in full for standard error (what failed, the file, the
+// system's reason), and the reason alone, short enough for the window's title.
+struct ScreenshotError {
+    std::string message;  // empty: it was saved
+    std::string reason;
+};
+
 // F12 (screenshot.cpp): the visible page as write_screenshot makes it, under the first free
-// name manafall-0001.png ... manafall-9999.png in folder, which goes to name. Returns an error
-// message (with the system's reason), or empty; when it fails, no file of its own is left in
-// the folder.
-std::string take_screenshot(const std::string& folder, Aspect aspect, std::string& name);
+// name manafall-0001.png ... manafall-9999.png in folder (made when missing), which goes to
+// name. When it fails, no file of its own is left in the folder.
+ScreenshotError take_screenshot(const std::string& folder, Aspect aspect, std::string& name);
 
 // The whole factors a page pixel is scaled by in a screenshot: 5x6 at 4:3 (1600x1200), 5x5
 // with square pixels (1600x1000).
 void screenshot_factors(Aspect aspect, int& kx, int& ky);
 // The visible page as an indexed PNG at path, each page pixel kx x ky pixels, in the DAC's
 // colours (screenshot_png.cpp).
-std::string write_screenshot(const std::string& path, Aspect aspect);
+ScreenshotError write_screenshot(const std::string& path, Aspect aspect);
 
 // Reads an environment variable (null when unset), for tests to give their own.
 using EnvLookup = const char* (*)(const char*);
 // The screenshots' folder (screenshot_folder.cpp): given (--screenshot-dir) when not empty;
-// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
-// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), else ~/Pictures.
-std::string screenshot_folder(const std::string& given, EnvLookup env);
-// Makes folder and those above it when missing; an error message or empty.
-std::string make_folder(const std::string& folder);
+// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the last XDG_PICTURES_DIR
+// line of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs) read as xdg-user-dirs
+// reads it, else ~/Pictures. A relative path (in the variable or the file) and a line that is
+// not "$HOME/..." or "/..." in double quotes are left out, each with a line in notes.
+std::string screenshot_folder(const std::string& given, EnvLookup env,
+                              std::vector<std::string>& notes);
+// Makes folder and those above it when missing; an error message or empty (and the system's
+// reason alone into reason, when given).
+std::string make_folder(const std::string& folder, std::string* reason = nullptr);
 
 // The window as the player left it (window_state.cpp), remembered between runs that are
 // neither headless nor scripted (--keys, --keys-file); the command line and config win.
