@@ -271,13 +271,15 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
       const { page, errors, context } = await h.openPage(browser, server.url);
       await ways[way](page, "short.keys", "@150:esc\n# max-ms 400\n");
       await started(page);
-      assert.equal(await page.evaluate(() => window.manafall.replaying), true);
+      // The page it reloaded into plays the file (it may be over already on a busy machine).
+      assert.equal(await page.evaluate(() => window.manafall.replay?.name), "short.keys");
       await replayEnd(page, 400);
       const reloaded = page.waitForEvent("load");
       if (after === "reload") await page.reload();
       else await page.click("#restart");
       await reloaded;
       await started(page);
+      assert.equal(await page.evaluate(() => window.manafall.replay), undefined);
       assert.notEqual(await page.evaluate(() => window.manafall.replaying), true);
       assert.equal(await page.textContent("#status"), "Playing");
       assert.equal(await page.isVisible("#replay-note"), false);
