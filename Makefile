@@ -150,3 +150,10 @@ deb:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) $(DEB_BUILD) build-fuzz
+
+# The static MinGW-w64 libraries that the Windows build links, from Debian's sources, into
+# build-windows/libs/: built once, then kept (scripts/windows-libs.sh says when they are rebuilt).
+.PHONY: windows-libs
+windows-libs:
+	@./scripts/install-deps.sh windows
+	./scripts/windows-libs.sh $(JOBS)

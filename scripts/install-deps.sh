@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Manafall needs, when any is missing.
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
-# Usage: scripts/install-deps.sh [play|web|browser|deb|check]
+# Usage: scripts/install-deps.sh [play|web|browser|deb|check|windows]
 #   play: only what building and running the game and its data tool need (make, make play)
 #   web: also emscripten, for the page (make web)
 #   browser: also Chromium, for the page's tests in a browser (make browser-test)
 #   deb: also what building the Debian package needs (make deb)
 #   check: also what the fast tests and the format check need (make check)
+#   windows: what the Windows build needs: MinGW-w64, Wine, NSIS (make windows-libs)
 #   (none): everything, also for the window tests, fuzzing and the web page (make test)
 set -eu
 
@@ -20,6 +21,10 @@ deb_packages="$play_packages dpkg-dev"
 # the install test runs.
 check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git clang-format nodejs
 appstream desktop-file-utils"
+# The Windows build: the MinGW-w64 cross compilers and zlib, Wine to run what they make, NSIS for
+# the installer, and dpkg-source to unpack the Debian sources of the other libraries.
+windows_packages="cmake ninja-build make pkg-config dpkg-dev gcc-mingw-w64-x86-64-posix
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis"
 # The window tests, the fuzz targets, the web page, and the Debian package with its checker.
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in
@@ -28,9 +33,10 @@ case "${1:-}" in
     browser) packages=$browser_packages ;;
     deb) packages=$deb_packages ;;
     check) packages=$check_packages ;;
+    windows) packages=$windows_packages ;;
     "") packages="$check_packages $test_packages" ;;
     *)
-        echo "usage: scripts/install-deps.sh [play|web|browser|deb|check]" >&2
+        echo "usage: scripts/install-deps.sh [play|web|browser|deb|check|windows]" >&2
         exit 2
         ;;
 esac
