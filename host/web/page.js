@@ -18,6 +18,13 @@ const drawer = makeDrawer(
 const canvas = drawer.canvas;
 window.manafall.drawing = drawer.kind;
 const statusText = document.getElementById("status");
+// The status has room of its own, and one too long for it ends in "...": the whole of it shows
+// on hovering, whichever script said it.
+new MutationObserver(() => (statusText.title = statusText.textContent)).observe(statusText, {
+  childList: true,
+  characterData: true,
+  subtree: true,
+});
 
 // The page's keys as the PC's keystrokes (pc.js): [character, scan]; scan 255 = look it up.
 const namedKeys = {
