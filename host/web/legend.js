@@ -1,6 +1,6 @@
 // The key legend: what the keys (or, on a touch screen, the buttons) do in the game, beside or
-// under the picture. Closing it is remembered for the next visit; the Keys button brings it back.
-// Loaded after page.js, which has already shown or hidden the touch buttons.
+// under the picture, never over it. Closing it is remembered for the next visit; the Keys button
+// brings it back. Loaded after page.js, which has already shown or hidden the touch buttons.
 "use strict";
 {
   // Each line: the keys, then what they do. The game reads the keys pressed during the intro

@@ -18,6 +18,13 @@ const drawer = makeDrawer(
 const canvas = drawer.canvas;
 window.manafall.drawing = drawer.kind;
 const statusText = document.getElementById("status");
+// The status has room of its own, and one too long for it ends in "...": the whole of it shows
+// on hovering, whichever script said it.
+new MutationObserver(() => (statusText.title = statusText.textContent)).observe(statusText, {
+  childList: true,
+  characterData: true,
+  subtree: true,
+});
 
 // The page's keys as the PC's keystrokes (pc.js): [character, scan]; scan 255 = look it up.
 const namedKeys = {
@@ -159,12 +166,29 @@ function saveFile(blob, name) {
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
+// The picture as the desktop's F12 saves it and the page's video has it: 4:3 as the monitors
+// showed the page, each page pixel a whole 5x6 block, scaled without smoothing so that the
+// blocks stay sharp. draw(source) scales a picture of the page's size onto canvas.
+const largeSize = {
+  width: pageWidth * 5,
+  height: pageHeight * 6,
+};
+function largePicture() {
+  const canvas = new OffscreenCanvas(largeSize.width, largeSize.height);
+  const context = canvas.getContext("2d", { alpha: false });
+  context.imageSmoothingEnabled = false;
+  return {
+    canvas,
+    draw: (source) => context.drawImage(source, 0, 0, largeSize.width, largeSize.height),
+  };
+}
 let pictures = 0;
 document.getElementById("picture").addEventListener("click", () => {
-  // The canvas holds the visible page pixel for pixel.
-  canvas.toBlob((blob) => {
-    saveFile(blob, "manafall-" + String(++pictures).padStart(4, "0") + ".png");
-  }, "image/png");
+  // The picture shown at the click, whatever the game draws while the PNG is written.
+  const large = largePicture();
+  large.draw(canvas);
+  const name = "manafall-" + String(++pictures).padStart(4, "0") + ".png";
+  large.canvas.convertToBlob({ type: "image/png" }).then((blob) => saveFile(blob, name));
 });
 document.getElementById("restart").addEventListener("click", () => location.reload());
 

@@ -1,9 +1,10 @@
 // The Record button: the picture as a WebM video, until the button is pressed again or the game
-// ends, saved as manafall-NNNN.webm. The video is the canvas at 1600x1200: 4:3 as the monitors
-// showed the page, each page pixel a whole 5x6 block (as in the window's screenshots), scaled
-// without smoothing so the blocks stay sharp. A frame is taken each time the page draws, and
-// only then, stamped with the game's own time: every palette step of a fade is a frame of its
-// own at the moment the game showed it, and a still picture costs nothing.
+// ends, saved as manafall-NNNN.webm. The video is the canvas at 1600x1200, as Save picture has
+// it (page.js's largePicture): 4:3 as the monitors showed the page, each page pixel a whole 5x6
+// block (as in the window's screenshots), scaled without smoothing so the blocks stay sharp. A
+// frame is taken each time the page draws, and only then, stamped with the game's own time: every
+// palette step of a fade is a frame of its own at the moment the game showed it, and a still
+// picture costs nothing.
 //
 // Every frame taken is in the video, however far the encoder falls behind a busy machine:
 // pictures wait for it (small, as the page has them), and a stop saves once the encoder has
@@ -11,8 +12,7 @@
 // and those it still holds when stopped, so a video would end before the moment it was stopped.
 "use strict";
 (() => {
-  const scale = { x: 5, y: 6 };
-  const size = { width: pageWidth * scale.x, height: pageHeight * scale.y };
+  const size = largeSize;
   const codecs = [
     { codec: "vp8", codecId: "V_VP8" },
     { codec: "vp09.00.10.08", codecId: "V_VP9" },
@@ -77,7 +77,7 @@
 
   // A picture of the page's size, scaled to the video's without smoothing, as the frame at `ms`.
   function encode(r, ms, picture) {
-    r.large.drawImage(picture, 0, 0, size.width, size.height);
+    r.large.draw(picture);
     const frame = new VideoFrame(r.large.canvas, { timestamp: ms * 1000 });
     const key = r.lastKeyMs === null || ms - r.lastKeyMs >= keyEveryMs;
     if (key) r.lastKeyMs = ms;
@@ -88,8 +88,7 @@
   function start() {
     const small =
       new OffscreenCanvas(pageWidth, pageHeight).getContext("2d", { willReadFrequently: true });
-    const large = new OffscreenCanvas(size.width, size.height).getContext("2d", { alpha: false });
-    large.imageSmoothingEnabled = false;
+    const large = largePicture();
     const r = {
       small,
       large,

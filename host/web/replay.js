@@ -21,11 +21,12 @@
   let lastState = null;
   let runtimeReady = false;
 
-  // The page's own parts: two buttons, a file picker, a note on the picture, a message box.
+  // The page's own parts: two buttons, a file picker, a note on the picture (on a box dark
+  // enough to read over any picture), a message box.
   const style = document.createElement("style");
   style.textContent = `
     #replay-note { position: absolute; padding: 2px 8px; border-radius: 3px; font-size: 13px;
-                   background: rgba(0, 0, 0, 0.55); color: #fd6; pointer-events: none; }
+                   background: rgba(0, 0, 0, 0.85); color: #fd6; pointer-events: none; }
     #replay-message { position: absolute; left: 50%; bottom: 12px; transform: translateX(-50%);
                       max-width: 80%; padding: 8px 12px; border: 1px solid #a55;
                       border-radius: 4px; background: #311; color: #fcc; cursor: pointer; }

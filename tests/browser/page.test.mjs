@@ -54,6 +54,41 @@ function buildReferences() {
   assert.ok(ref.story.places.length > 2000, `only ${ref.story.places.length} fixed story pixels`);
 }
 
+// A saved picture (PNG bytes) held against the page's pixels it was saved from (RGBA, as the
+// canvas gives them): its size, the 5x6 blocks holding more than one colour (and the first of
+// them, as x,y of its page pixel) and those of one colour unlike their page pixel's.
+function savedBlocks(page, png, shown) {
+  return page.evaluate(
+    async ({ base64, shown, width, height }) => {
+      const blob = await (await fetch("data:image/png;base64," + base64)).blob();
+      const bitmap = await createImageBitmap(blob);
+      const [w, h] = [bitmap.width, bitmap.height];
+      const result = { width: w, height: h, mixed: 0, unlike: 0, first: null };
+      if (w !== 5 * width || h !== 6 * height) return result;
+      const context = new OffscreenCanvas(w, h).getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      const data = new Uint32Array(context.getImageData(0, 0, w, h).data.buffer);
+      const page = new Uint32Array(Uint8Array.from(shown).buffer);
+      for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x) {
+          const corner = data[6 * y * w + 5 * x];
+          let one = true;
+          for (let dy = 0; dy < 6; ++dy)
+            for (let dx = 0; dx < 5; ++dx)
+              if (data[(6 * y + dy) * w + 5 * x + dx] !== corner) one = false;
+          if (!one) {
+            result.first ??= `${x},${y}`;
+            ++result.mixed;
+          } else if (corner !== page[y * width + x]) {
+            ++result.unlike;
+          }
+        }
+      return result;
+    },
+    { base64: Buffer.from(png).toString("base64"), shown, width: h.width, height: h.height },
+  );
+}
+
 async function startGame(page) {
   await h.waitInPage(page, () => window.manafall?.started, null, 30000);
 }
@@ -141,13 +176,24 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
     const moved = await h.readPicture(page);
     assert.ok(h.likeness(entry, moved, mapTop) < 0.8, "the map area changed with the move");
 
-    // The saved picture is the visible page, pixel for pixel.
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#picture")]);
+    // The saved picture is F12's: 1600x1200, each page pixel a sharp 5x6 block of its colour.
+    // The canvas is read in the task of the click, so it is the very picture saved.
+    const [download, shown] = await Promise.all([
+      page.waitForEvent("download"),
+      page.evaluate(() => {
+        document.getElementById("picture").click();
+        const canvas = document.getElementById("screen");
+        const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+        copy.drawImage(canvas, 0, 0);
+        return Array.from(copy.getImageData(0, 0, canvas.width, canvas.height).data);
+      }),
+    ]);
     assert.match(download.suggestedFilename(), /^manafall-0001\.png$/);
-    const saved = await h.decodePng(page, fs.readFileSync(await download.path()));
-    assert.deepEqual([saved.width, saved.height], [h.width, h.height]);
-    const alike = h.likeness(saved.picture, await h.readPicture(page));
-    assert.ok(alike > 0.98, `the saved picture is ${(100 * alike).toFixed(1)} % the canvas`);
+    const blocks = await savedBlocks(page, fs.readFileSync(await download.path()), shown);
+    assert.deepEqual([blocks.width, blocks.height], [h.width * 5, h.height * 6]);
+    const mixed = `${blocks.mixed} blocks hold more than one colour, the first at ${blocks.first}`;
+    assert.equal(blocks.mixed, 0, mixed);
+    assert.equal(blocks.unlike, 0, `${blocks.unlike} blocks are not their page pixel's colour`);
 
     await page.keyboard.press("Enter"); // Enter leaves the explorer and ends the game
     await expectEnded(page);

@@ -476,7 +476,11 @@ describe("recording the page", { timeout: 180000 }, () => {
     });
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#picture")]);
     const saved = await h.decodePng(page, fs.readFileSync(await download.path()));
-    const alike = h.likeness(saved.picture, await h.readPicture(page));
+    // Saved as F12 saves it, each page pixel a 5x6 block: a corner of each is the canvas's pixel.
+    assert.deepEqual([saved.width, saved.height], [h.width * 5, h.height * 6]);
+    const corners = Uint32Array.from({ length: h.width * h.height }, (_, p) =>
+      saved.picture[6 * Math.floor(p / h.width) * saved.width + 5 * (p % h.width)]);
+    const alike = h.likeness(corners, await h.readPicture(page));
     assert.ok(alike > 0.98, `the saved picture is ${(100 * alike).toFixed(1)} % the canvas`);
     assert.deepEqual(errors, []);
     await context.close();
