@@ -45,10 +45,22 @@ std::string sample_config() {
         words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
         const std::string value = row.default_value, note = row.default_note;
         const std::string fallback = value.empty() && note.empty() ? "none" : "";
-        text += "\n" + comment(words + ".") +
-                comment("Default: " + value + (value.empty() || note.empty() ? "" : " ") + note +
-                        fallback + ".") +
-                "# " + row.name + " = " + (*row.example ? row.example : row.default_value) + "\n";
+        // Appended in turn: g++ 12 warns falsely of overlapping copies (-Wrestrict, GCC bug
+        // 105329) in chains of operator+ that it inlines with -O2 and up.
+        std::string said = "Default: ";
+        said += value;
+        if (!value.empty() && !note.empty()) said += ' ';
+        said += note;
+        said += fallback;
+        said += '.';
+        text += '\n';
+        text += comment(words + ".");
+        text += comment(said);
+        text += "# ";
+        text += row.name;
+        text += " = ";
+        text += *row.example ? row.example : row.default_value;
+        text += '\n';
     }
     return text;
 }

@@ -47,12 +47,13 @@ std::string KeyFileWriter::add(const TimedKey& key) {
             item += ':';
         }
         item += name;
+        // Characters, not one-character strings: the same false -Wrestrict otherwise.
         if (line_length > 0 && line_length + 1 + item.size() > line_width) {
-            text = "\n";
+            text += '\n';
             line_length = 0;
         }
         if (line_length > 0) {
-            text += ",";
+            text += ',';
             ++line_length;
         }
         line_length += item.size();
