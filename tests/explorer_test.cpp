@@ -393,88 +393,100 @@ TEST(Explorer, TheMapsEdgeStopsThePlayerLikeABlockedCell) {
 // every read lands on the map, no cell off the map may have been asked for, and the frame must
 // show exactly the images of the cells in view: each tile's own pattern, the checkerboard for
 // codes 100..255. A refused press draws nothing and so cannot take the view anywhere new.
-TEST(Explorer, RandomMapsAndKeysNeverReadOffTheMapOrPastTheTileBank) {
-    enum Kind { closed, open, high_codes };
-    struct Case {
-        Kind kind;
-        unsigned seed;
-        bool vanilla = false;
-    };
-    const Case cases[] = {{closed, 1},       {open, 2},       {high_codes, 3},
-                          {closed, 4, true}, {open, 5, true}, {high_codes, 6, true}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE("map kind " + std::to_string(k.kind) + " seed " + std::to_string(k.seed) +
-                     (k.vanilla ? " vanilla" : ""));
-        Scene scene;
-        vanilla = k.vanilla;
-        std::mt19937 random(k.seed);
-        auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        const int blocked_percent = k.kind == closed ? 12 : 4;
-        for (int cell = 0; cell < map_cells; ++cell) {
-            int code;
-            if (below(100) < blocked_percent)
-                code = blocked_list[static_cast<std::size_t>(below(17))];
-            else
-                do
-                    code = below(k.kind == open ? 100 : 256);
-                while (is_blocked(code));
-            map_grid[cell] = static_cast<uint8_t>(code);
-        }
-        if (k.kind == closed)
-            for (int i = 0; i < 64; ++i) {
-                if (i >= 4 && i <= 59) block(7, i), block(57, i);
-                if (i >= 7 && i <= 57) block(i, 4), block(i, 59);
-            }
-        int frames = 0;
-        bool reached_edge = false;
-        host.on_frame = [&] {
-            ++frames;
-            ASSERT_GE(view_x, -1);
-            ASSERT_LE(view_x, 49);
-            ASSERT_GE(view_y, 1);
-            ASSERT_LE(view_y, 56);
-            ASSERT_GE(scroll_x, 0);
-            ASSERT_LE(scroll_x, 19);
-            ASSERT_GE(scroll_y, 0);
-            ASSERT_LE(scroll_y, 19);
-            ASSERT_EQ(map_reads_outside, 0);
-            reached_edge =
-                reached_edge || view_x == -1 || view_x == 49 || view_y == 1 || view_y == 56;
-            if (frames % 7 == 0) {
-                ASSERT_EQ(frame_mismatch(back_buffer), "") << "frame " << frames;
-            }
-        };
-        const int16_t arrows[] = {80, 72, 77, 75};
-        constexpr int presses_per_map = 400;
-        int refused = 0;
-        for (int presses = 0; presses < presses_per_map;) {
-            // Runs of one arrow carry the player far; other codes in between do nothing.
-            const int16_t key = arrows[below(4)];
-            for (int n = 1 + below(25); n > 0 && presses < presses_per_map; --n, ++presses) {
-                if (press_refused(key)) ++refused;
-                handle_explorer_key(key);
-                if (below(4) == 0) {
-                    int16_t other;
-                    do
-                        other = static_cast<int16_t>(below(256));
-                    while (other == 13 || other == 72 || other == 75 || other == 77 || other == 80);
-                    handle_explorer_key(other);
-                }
-                if (HasFatalFailure()) return;
-            }
-        }
-        EXPECT_EQ(frames, (presses_per_map - refused) * 11);
-        // The walks stand on the refused places now and then: runs of Right stop there.
-        if (k.vanilla)
-            EXPECT_GT(refused, 0);
+// One map and walk a case, so that the cases run side by side.
+struct RandomMapCase {
+    enum Kind { closed, open, high_codes } kind;
+    unsigned seed;
+    bool vanilla = false;
+};
+class RandomMaps : public ::testing::TestWithParam<RandomMapCase> {};
+
+TEST_P(RandomMaps, AndKeysNeverReadOffTheMapOrPastTheTileBank) {
+    using enum RandomMapCase::Kind;
+    const RandomMapCase& k = GetParam();
+    Scene scene;
+    vanilla = k.vanilla;
+    std::mt19937 random(k.seed);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int blocked_percent = k.kind == closed ? 12 : 4;
+    for (int cell = 0; cell < map_cells; ++cell) {
+        int code;
+        if (below(100) < blocked_percent)
+            code = blocked_list[static_cast<std::size_t>(below(17))];
         else
-            EXPECT_EQ(refused, 0);
-        if (k.kind == closed)
-            EXPECT_FALSE(reached_edge) << "the border, not the edge, keeps the player in";
-        else
-            EXPECT_TRUE(reached_edge) << "the walk never reached the edge of the map";
+            do
+                code = below(k.kind == open ? 100 : 256);
+            while (is_blocked(code));
+        map_grid[cell] = static_cast<uint8_t>(code);
     }
+    if (k.kind == closed)
+        for (int i = 0; i < 64; ++i) {
+            if (i >= 4 && i <= 59) block(7, i), block(57, i);
+            if (i >= 7 && i <= 57) block(i, 4), block(i, 59);
+        }
+    int frames = 0;
+    bool reached_edge = false;
+    host.on_frame = [&] {
+        ++frames;
+        ASSERT_GE(view_x, -1);
+        ASSERT_LE(view_x, 49);
+        ASSERT_GE(view_y, 1);
+        ASSERT_LE(view_y, 56);
+        ASSERT_GE(scroll_x, 0);
+        ASSERT_LE(scroll_x, 19);
+        ASSERT_GE(scroll_y, 0);
+        ASSERT_LE(scroll_y, 19);
+        ASSERT_EQ(map_reads_outside, 0);
+        reached_edge = reached_edge || view_x == -1 || view_x == 49 || view_y == 1 || view_y == 56;
+        if (frames % 7 == 0) {
+            ASSERT_EQ(frame_mismatch(back_buffer), "") << "frame " << frames;
+        }
+    };
+    const int16_t arrows[] = {80, 72, 77, 75};
+    constexpr int presses_per_map = 400;
+    int refused = 0;
+    for (int presses = 0; presses < presses_per_map;) {
+        // Runs of one arrow carry the player far; other codes in between do nothing.
+        const int16_t key = arrows[below(4)];
+        for (int n = 1 + below(25); n > 0 && presses < presses_per_map; --n, ++presses) {
+            if (press_refused(key)) ++refused;
+            handle_explorer_key(key);
+            if (below(4) == 0) {
+                int16_t other;
+                do
+                    other = static_cast<int16_t>(below(256));
+                while (other == 13 || other == 72 || other == 75 || other == 77 || other == 80);
+                handle_explorer_key(other);
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_EQ(frames, (presses_per_map - refused) * 11);
+    // The walks stand on the refused places now and then: runs of Right stop there.
+    if (k.vanilla)
+        EXPECT_GT(refused, 0);
+    else
+        EXPECT_EQ(refused, 0);
+    if (k.kind == closed)
+        EXPECT_FALSE(reached_edge) << "the border, not the edge, keeps the player in";
+    else
+        EXPECT_TRUE(reached_edge) << "the walk never reached the edge of the map";
 }
+
+const RandomMapCase random_maps[] = {
+    {RandomMapCase::closed, 1},     {RandomMapCase::open, 2},
+    {RandomMapCase::high_codes, 3}, {RandomMapCase::closed, 4, true},
+    {RandomMapCase::open, 5, true}, {RandomMapCase::high_codes, 6, true}};
+std::string random_map_name(const ::testing::TestParamInfo<RandomMapCase>& info) {
+    const char* const kinds[] = {"Closed", "Open", "HighCodes"};
+    return std::string(kinds[info.param.kind]) + "Seed" + std::to_string(info.param.seed) +
+           (info.param.vanilla ? "Vanilla" : "");
+}
+// What ctest shows of a case: its name says it all.
+void PrintTo(const RandomMapCase&, std::ostream* os) {
+    *os << "the map and walk of its name";
+}
+INSTANTIATE_TEST_SUITE_P(Explorer, RandomMaps, ::testing::ValuesIn(random_maps), random_map_name);
 
 // The net under the edge rule: a cell off the map is counted and not read.
 TEST(Explorer, CellsOffTheMapAreCountedNotRead) {
