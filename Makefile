@@ -17,7 +17,8 @@ export CMAKE_GENERATOR ?= Ninja
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all play check test build deps clean install uninstall deb web serve browser-test fuzz
+.PHONY: all play check test build deps clean install uninstall deb web serve browser-test fuzz \
+	release-build test-release test-asan test-fuzz test-page
 
 # Plain `make`: the game and its data tool in build/, with only the packages they need.
 all:
@@ -80,16 +81,48 @@ else \
 fi
 endef
 
-# Before pushing, as CI does: every test, also under ASan + UBSan, the fuzzers and the page.
+# Before pushing, as CI does: every test, also under ASan + UBSan, the fuzzers and the page. The
+# four stages run side by side, so that one's waits (windows in real time, the browser, a last
+# long test) leave the cores to another's build; each prints its output when it ends. At the end,
+# how long each stage took and the slowest tests.
+TIMES := build-times
 test: deps
+	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s > $(TIMES)/start
+	@$(MAKE) --no-print-directory -O -j 4 test-release test-asan test-fuzz test-page
+	@./scripts/test-times.sh $(TIMES) $(BUILD) $(ASAN_BUILD)
+
+# A stage's recipe starts with $(started) and ends with $(call took,NAME).
+started = @date +%s > $(TIMES)/$@.start
+took = @echo "$(1) $$(( $$(date +%s) - $$(cat $(TIMES)/$@.start) ))" >> $(TIMES)/stages
+
+release-build:
+	$(started)
 	$(strict_build)
+	$(call took,the release build)
+
+test-release: release-build
+	$(started)
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	$(call took,the release build's tests)
+
+test-asan:
+	$(started)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMANAFALL_SANITIZE=ON \
 		-DMANAFALL_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	$(call took,the ASan + UBSan build and its tests)
+
+test-fuzz:
+	$(started)
 	./scripts/fuzz.sh $(TEST_FUZZ_SECONDS) $(JOBS)
-	$(MAKE) browser-test
+	$(call took,the fuzzers' build and $(TEST_FUZZ_SECONDS) s of each)
+
+# After the release build, whose data files and tools the page takes.
+test-page: release-build
+	$(started)
+	$(MAKE) --no-print-directory browser-test
+	$(call took,the page's build and its browser tests)
 
 # Every fuzz target for FUZZ_SECONDS each, JOBS at a time (findings in build-fuzz/findings/);
 # `make test` runs them briefly.
@@ -109,11 +142,14 @@ web:
 serve: web
 	node tests/browser/serve.mjs $(WEB_BUILD) $(PORT)
 
-# The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/.
+# The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/. The test files run side by
+# side (each has its own server and browser), a few more than cores since they mostly wait for
+# the game's real time.
+BROWSER_JOBS ?= $(shell expr $(JOBS) + 1)
 browser-test: web
 	@./scripts/install-deps.sh browser
 	./scripts/install-browser-test.sh
-	node --test tests/browser/*.test.mjs
+	node --test --test-concurrency=$(BROWSER_JOBS) tests/browser/*.test.mjs
 
 # The game, its data tool and data files, the desktop entry, icons, metainfo, man pages and
 # a sample config under PREFIX, built for release (in its own folder, tests off) and stripped;
@@ -149,7 +185,7 @@ deb:
 	cd $(DEB_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) $(DEB_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) $(DEB_BUILD) build-fuzz $(TIMES)
 
 # The static MinGW-w64 libraries that the Windows build links, from Debian's sources, into
 # build-windows/libs/: built once, then kept (scripts/windows-libs.sh says when they are rebuilt).
