@@ -236,7 +236,7 @@ function nearerShare(picture, { places, colours, before }) {
   return nearer / places.length;
 }
 
-describe("recording the page", { timeout: 180000 }, () => {
+describe("recording the page", { timeout: 600000 }, () => {
   before(async () => {
     menu = h.nativeMenu();
     moved = menuMoved();
@@ -263,8 +263,9 @@ describe("recording the page", { timeout: 180000 }, () => {
     assert.equal(await page.textContent("#record"), "Stop recording");
     await page.waitForTimeout(3000);
     await page.evaluate(stopWhenShown, { ...moved, width: h.width, height: h.height });
+    // Saved once the encoder has done every picture: on a busy machine that takes a while.
     const [download] = await Promise.all([
-      page.waitForEvent("download"),
+      page.waitForEvent("download", { timeout: 120000 }),
       page.keyboard.press("ArrowRight"),
     ]);
     const stopMs = await page.evaluate(() => window.stopped);
@@ -339,7 +340,7 @@ describe("recording the page", { timeout: 180000 }, () => {
     const startMs = await clickRecord(page);
     // The quit entry: the game's flash, sweep and fade, then its end.
     const [download] = await Promise.all([
-      page.waitForEvent("download", { timeout: 20000 }),
+      page.waitForEvent("download", { timeout: 120000 }),
       (async () => {
         for (const key of ["ArrowRight", "ArrowRight", "Enter"]) await page.keyboard.press(key);
       })(),

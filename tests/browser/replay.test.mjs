@@ -166,8 +166,11 @@ describe("key files from page to desktop and back", { concurrency: true, timeout
     await page.waitForTimeout(300);
     // Held long enough for the PC's own repeat, and saved while the map moves, where a key
     // given a frame early or late shows.
+    // Held for 700 ms of the game's time, whatever that takes on this machine: the first repeat
+    // comes after 500.
+    const { virtualMs: heldAt } = await h.gameState(page);
     await page.keyboard.down("ArrowRight");
-    await page.waitForTimeout(800);
+    await h.waitInPage(page, (ms) => window.manafall.virtualMs > ms + 700, heldAt, 30000);
     const saved = await saveKeys(page);
     await page.keyboard.up("ArrowRight");
     assert.match(saved.name, /^manafall-keys-\d{4}-\d\d-\d\d-\d{6}\.txt$/);
