@@ -208,7 +208,8 @@ while read -r name version arch; do
     fi
     # dpkg-deb -X lists what it unpacks: ./, ./usr/, ./usr/lib/...
     list=$dpkg_dir.new/info/$info.list
-    dpkg-deb -X "$deb" "$sysroot.new" >"$list.new" || fail "$name $version: cannot unpack ${deb#"$top"/}"
+    dpkg-deb -X "$deb" "$sysroot.new" >"$list.new" ||
+        fail "$name $version: cannot unpack ${deb#"$top"/}"
     sed -e 's|^\.||' -e 's|/$||' -e "s|^|$sysroot|" "$list.new" >"$list"
     rm "$list.new"
     rm -rf "$control"
@@ -237,5 +238,5 @@ mv "$sysroot.new" "$sysroot"
 mv "$dpkg_dir.new" "$dpkg_dir"
 mv "$out/packages.new" "$out/packages.txt"
 stamp_text >"$stamp"
-say "ready in $(($(date +%s) - started)) s: build-arm64/sysroot" \
-    "($(du -sm "$sysroot" | cut -f1) MB; configure with -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)"
+say "ready in $(($(date +%s) - started)) s: build-arm64/sysroot ($(du -sm "$sysroot" | cut -f1)" \
+    "MB; configure with -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)"
