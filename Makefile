@@ -172,17 +172,22 @@ uninstall:
 # Debian has games (binaries in /usr/games), stripped, its dependencies found by dpkg-shlibdeps.
 DEB_BUILD ?= build-deb
 # Debian's hardening flags (fortified calls, read-only relocations bound at start), as its own
-# packages are built with.
-DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# packages are built with; $(call deb_flags,ARCH,CXXFLAGS) gives them for architecture ARCH.
+deb_flags = $$(DEB_HOST_ARCH=$(1) DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(2))
+# The package for one architecture: in the build folder $(1), for the Debian architecture $(2),
+# with CMake's options $(3) (a cross build's toolchain file).
+define deb_package
+cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
+	-DMANAFALL_BENCH=OFF -DMANAFALL_DEB=ON -DCMAKE_INSTALL_PREFIX=/usr \
+	-DCMAKE_INSTALL_BINDIR=games $(3) \
+	-DCMAKE_CXX_FLAGS="$(call deb_flags,$(2),CPPFLAGS) $(call deb_flags,$(2),CXXFLAGS)" \
+	-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,$(2),LDFLAGS)"
+cmake --build $(1) -j $(JOBS)
+cd $(1) && cpack -G DEB
+endef
 deb:
 	@./scripts/install-deps.sh deb
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DMANAFALL_TESTS=OFF \
-		-DMANAFALL_BENCH=OFF -DMANAFALL_DEB=ON -DCMAKE_INSTALL_PREFIX=/usr \
-		-DCMAKE_INSTALL_BINDIR=games \
-		-DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"
-	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -G DEB
+	$(call deb_package,$(DEB_BUILD),$$(dpkg --print-architecture))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(INSTALL_BUILD) $(DEB_BUILD) build-fuzz $(TIMES)
@@ -193,3 +198,18 @@ clean:
 windows-libs:
 	@./scripts/install-deps.sh windows
 	./scripts/windows-libs.sh $(JOBS)
+
+# Debian's own arm64 packages of the libraries the 64-bit ARM build links, unpacked into
+# build-arm64/sysroot/ through an apt set-up of the build's own: made once, then kept
+# (scripts/arm64-sysroot.sh says when it is made again); the system's apt and dpkg are only read.
+.PHONY: arm64-sysroot deb-arm64
+arm64-sysroot:
+	@./scripts/install-deps.sh arm64
+	./scripts/arm64-sysroot.sh
+
+# The Debian package of make deb for 64-bit ARM, manafall_<version>_arm64.deb in
+# $(ARM64_DEB_BUILD)/: cross-built against that sysroot, the data files and icons made by the
+# build's own arm64 tools under qemu, its dependencies Debian's arm64 libraries.
+ARM64_DEB_BUILD ?= build-deb-arm64
+deb-arm64: arm64-sysroot
+	$(call deb_package,$(ARM64_DEB_BUILD),arm64,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake)

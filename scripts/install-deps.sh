@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Manafall needs, when any is missing.
 # Runs apt-get as root, or through sudo; otherwise prints the exact command and stops.
-# Usage: scripts/install-deps.sh [play|web|browser|deb|check|windows]
+# Usage: scripts/install-deps.sh [play|web|browser|deb|check|windows|arm64]
 #   play: only what building and running the game and its data tool need (make, make play)
 #   web: also emscripten, for the page (make web)
 #   browser: also Chromium, for the page's tests in a browser (make browser-test)
 #   deb: also what building the Debian package needs (make deb)
 #   check: also what the fast tests and the format check need (make check)
 #   windows: what the Windows build needs: MinGW-w64, Wine, NSIS (make windows-libs)
+#   arm64: what the 64-bit ARM build needs: the cross compiler and qemu-user (make deb-arm64)
 #   (none): everything, also for the window tests, fuzzing and the web page (make test)
 set -eu
 
@@ -25,6 +26,11 @@ appstream desktop-file-utils"
 # the installer, and dpkg-source to unpack the Debian sources of the other libraries.
 windows_packages="cmake ninja-build make pkg-config dpkg-dev gcc-mingw-w64-x86-64-posix
 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis"
+# The 64-bit ARM build: Debian's cross compiler, qemu-user to run what it builds (the data files
+# and icons are made by the build's own tools), dpkg-dev for the package and apt's GnuPG check
+# (gpgv) for the libraries' signatures. The libraries themselves come as Debian's arm64 packages
+# into a folder of the build's own (scripts/arm64-sysroot.sh), never into the system.
+arm64_packages="cmake ninja-build make pkg-config dpkg-dev file gpgv g++-aarch64-linux-gnu qemu-user"
 # The window tests, the fuzz targets, the web page, and the Debian package with its checker.
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in
@@ -34,9 +40,10 @@ case "${1:-}" in
     deb) packages=$deb_packages ;;
     check) packages=$check_packages ;;
     windows) packages=$windows_packages ;;
+    arm64) packages=$arm64_packages ;;
     "") packages="$check_packages $test_packages" ;;
     *)
-        echo "usage: scripts/install-deps.sh [play|web|browser|deb|check|windows]" >&2
+        echo "usage: scripts/install-deps.sh [play|web|browser|deb|check|windows|arm64]" >&2
         exit 2
         ;;
 esac
