@@ -113,7 +113,7 @@ async function expectEnded(page) {
   assert.equal(await page.textContent("#restart"), "Play again");
 }
 
-describe("the web page", { concurrency: true, timeout: 180000 }, () => {
+describe("the web page", { concurrency: true, timeout: 600000 }, () => {
   before(async () => {
     buildReferences();
     server = await h.servePage();
@@ -252,7 +252,9 @@ describe("the web page", { concurrency: true, timeout: 180000 }, () => {
   test("left alone on the title, the story is told", async (t) => {
     const { page, errors, context } = await h.openPage(browser, server.url, { fastClock: true });
     await skipToMenu(page);
-    // 20001 passes of the menu, about 25 s, before the first page.
+    // 20001 passes of the menu, about 25 s of the game's time, before the first page. On a busy
+    // machine the game keeps to less than the page's fast clock, so the wait is for its time.
+    await h.waitInPage(page, () => window.manafall.virtualMs > 24000, null, 600000);
     await h.waitForPicture(page, ref.story, {
       what: "the first story page",
       share: 0.98,

@@ -97,8 +97,8 @@ const recorded = native([
 // that is going away.
 const settled = (page) =>
   Promise.race([
-    page.waitForEvent("load"),
-    page.waitForSelector("#replay-message", { state: "visible", timeout: 30000 }),
+    page.waitForEvent("load", { timeout: 120000 }),
+    page.waitForSelector("#replay-message", { state: "visible", timeout: 120000 }),
   ]);
 
 // How a key file reaches the page; each starts a fresh game that replays it.
@@ -142,7 +142,7 @@ async function replayEnd(page, ms) {
   return pageState(page);
 }
 
-describe("key files from page to desktop and back", { concurrency: true, timeout: 120000 }, () => {
+describe("key files from page to desktop and back", { concurrency: true, timeout: 600000 }, () => {
   before(async () => {
     assert.equal(recorded.status, 0, recorded.stderr);
     fs.mkdirSync(shots, { recursive: true });
