@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "files/files.h"
+#include "files/posix/system.h"
 
 namespace {
 
