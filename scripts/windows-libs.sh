@@ -2,7 +2,8 @@
 # Builds, once, the static MinGW-w64 libraries that the Windows build links: SDL2, libpng, giflib
 # and GoogleTest (gtest, gmock) from Debian's source packages, with Debian's patches, into
 # build-windows/libs/ (include/, lib/, licenses/NAME.txt for the zip, versions.txt); zlib is
-# Debian's libz-mingw-w64-dev (its libz.a). Output of each step goes to build-windows/logs/.
+# Debian's libz-mingw-w64-dev (its libz.a); the licences of zlib, CLI11, nlohmann/json and MinGW's
+# own runtime are copied beside the others. Output of each step goes to build-windows/logs/.
 # A library is kept while its stamp (build-windows/libs/stamps/NAME) says it was built into this
 # prefix by this recipe (this script and cmake/mingw-w64.cmake, which it builds with); a changed
 # recipe builds it again from the sources kept in build-windows/src/, with no download. A newer
@@ -231,6 +232,16 @@ zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib.txt"
 say "zlib $zlib_version: Debian's libz-mingw-w64-dev ($mingw_root/lib/libz.a)"
 
+# CLI11 and nlohmann/json are headers alone, which the build takes from the machine's packages;
+# their licences go with the programs too.
+cp /usr/share/doc/libcli11-dev/copyright "$prefix/licenses/CLI11.txt"
+cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/nlohmann-json.txt"
+
+# What every program MinGW-w64 links carries of it: its C runtime start-up and winpthreads
+# (mingw-w64-x86-64-dev), and libgcc and libstdc++ (GCC's runtime library exception).
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$prefix/licenses/mingw-w64.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licenses/gcc-runtime.txt"
+
 library giflib giflib libgif-dev
 library libpng libpng1.6 libpng-dev
 library SDL2 libsdl2 libsdl2-dev
@@ -238,6 +249,13 @@ library googletest googletest libgtest-dev
 
 {
     echo "zlib $zlib_version (Debian's libz-mingw-w64-dev)"
+    echo "CLI11 $(dpkg-query -W -f='${Version}' libcli11-dev) (Debian's libcli11-dev)"
+    echo "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev)" \
+        "(Debian's nlohmann-json3-dev)"
+    echo "mingw-w64 $(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)" \
+        "(Debian's mingw-w64-x86-64-dev: C runtime, winpthreads)"
+    echo "gcc $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)" \
+        "(Debian's g++-mingw-w64-x86-64-posix: libgcc, libstdc++)"
     for name in giflib libpng SDL2 googletest; do
         echo "$name $(sed -n 's/^version //p' "$prefix/stamps/$name") (Debian's source package)"
     done
