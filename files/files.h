@@ -78,6 +78,11 @@ bool remove_file(const std::string& path);
 // The system's wide text (UTF-16) from UTF-8 and back.
 std::wstring wide_of(const std::string& utf8);
 std::string utf8_of_wide(const std::wstring& wide);
+// The folders the system names for its user (SHGetKnownFolderPath): the settings that go with
+// the user (%APPDATA%), this machine's settings (%LOCALAPPDATA%), the pictures; empty when it
+// names none.
+enum class KnownFolder { roaming_settings, local_settings, pictures };
+std::string known_folder(KnownFolder folder);
 #endif
 
 // ---------------------------------------------------------------------------------------------
