@@ -62,6 +62,9 @@ std::string program_folder();
 // The command line's words in UTF-8, in place of argv (Windows hands a program's main them in
 // its code page, where a name in other letters loses them). They stay as long as the program.
 void utf8_command_line(int& argc, char**& argv);
+// Standard input, output and error written byte for byte, "\n" never "\r\n" (Windows' C library
+// writes text otherwise); nothing to do elsewhere.
+void binary_standard_streams();
 // Standard input, output and error made safe to use before anything else is opened: one that
 // is closed is held on the null device, so that no file opened later takes its place and gets
 // the program's messages. On Windows they are binary (no \r\n), and a program of the window

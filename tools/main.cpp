@@ -120,6 +120,7 @@ int delivered(int status) {
 // status, never in an abort.
 int main(int argc, char** argv) {
     utf8_command_line(argc, argv);
+    binary_standard_streams();
     int status = 1;
     try {
         status = run(argc, argv);

@@ -31,6 +31,8 @@ std::string program_folder() {
 
 void utf8_command_line(int&, char**&) {}
 
+void binary_standard_streams() {}
+
 // A standard stream closed at start leaves its descriptor free for the next file opened (the X
 // server's connection, an output), and the game's notes would be written into that file. Each
 // closed one is held on /dev/null; where there is none, on the root folder, which only refuses

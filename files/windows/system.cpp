@@ -164,6 +164,11 @@ void utf8_command_line(int& argc, char**& argv) {
     argv = pointers.data();
 }
 
+void binary_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        _setmode(fd, _O_BINARY);
+}
+
 namespace {
 
 // Whether the C library's descriptor has a handle: a program of the window started from a
@@ -201,34 +206,28 @@ void hold_on(int fd, std::FILE* stream, HANDLE handle) {
 }  // namespace
 
 // The program of the window has no console of its own (none opens when it is double-clicked).
-// Started from one (cmd, PowerShell) it takes its parent's for what was not handed to it, so
-// that its messages, --help and outputs to "-" appear there; what was handed to it (a pipe, a
-// file) it uses as it is. The rest goes to NUL.
+// Started from one (cmd, PowerShell) it joins its parent's, so that Ctrl+C and the console's
+// closing reach it as they reach a console program, and writes there what was not handed to it
+// (its messages, --help, outputs to "-"); what was handed to it (a pipe, a file) it uses as it
+// is. The rest goes to NUL. A console program has its console already, and keeps it.
 void prepare_standard_streams() {
+    const bool console =
+        AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
     std::FILE* const streams[] = {stdin, stdout, stderr};
-    bool asked = false, console = false;
     for (int fd = 0; fd <= 2; ++fd) {
-        if (!has_handle(fd)) {
-            HANDLE handle = INVALID_HANDLE_VALUE;
-            if (fd != 0) {
-                if (!asked) {
-                    asked = true;
-                    console = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
-                }
-                if (console)
-                    handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                         0, nullptr);
-            }
-            if (handle == INVALID_HANDLE_VALUE)
-                handle = CreateFileW(L"NUL", fd ? GENERIC_WRITE : GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                     nullptr);
-            if (handle != INVALID_HANDLE_VALUE) hold_on(fd, streams[fd], handle);
-        }
-        // The same bytes as on every other system: "\n" is never "\r\n".
-        _setmode(fd, _O_BINARY);
+        if (has_handle(fd)) continue;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (fd != 0 && console)
+            handle =
+                CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            handle =
+                CreateFileW(L"NUL", fd ? GENERIC_WRITE : GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) hold_on(fd, streams[fd], handle);
     }
+    binary_standard_streams();
 }
 
 std::string make_folders(const std::string& folder) {

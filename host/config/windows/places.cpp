@@ -1,6 +1,6 @@
 // Where the settings and the game's data are on Windows: the config file in the settings that
-// go with the user (%APPDATA%\Manafall), and the data beside the program, as it is installed,
-// or else where the game runs.
+// go with the user (%APPDATA%\Manafall), and the data where the game runs, as the DOS game
+// opened it, or else beside the program, where it is installed.
 #include "files/files.h"
 #include "host/config/config.h"
 #include "host/config/system.h"
@@ -15,9 +15,8 @@ std::string default_config_path() {
 }
 
 std::vector<std::string> data_folders() {
-    std::vector<std::string> folders;
+    std::vector<std::string> folders = {"."};
     if (const std::string bin = program_folder(); !bin.empty()) folders.push_back(bin);
-    folders.push_back(".");
     return folders;
 }
 
