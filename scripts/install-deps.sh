@@ -23,10 +23,10 @@ check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git cl
 appstream desktop-file-utils"
 # The Windows build: the MinGW-w64 cross compilers and zlib, the header-only CLI11 and JSON, Wine
 # to run what they make, NSIS for the installer, dpkg-source to unpack the Debian sources of the
-# other libraries, and unzip to check the release's zip.
+# other libraries, zip to pack the release and unzip to test it.
 windows_packages="cmake ninja-build make pkg-config dpkg-dev gcc-mingw-w64-x86-64-posix
 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev wine wine64 nsis
-unzip"
+zip unzip"
 # The window tests, the fuzz targets, the web page, and the Debian package with its checker.
 test_packages="xvfb xauth xdotool time emscripten chromium clang libclang-rt-14-dev dpkg-dev lintian"
 case "${1:-}" in

@@ -227,20 +227,27 @@ library() {
     say "$1 $version: built in $(($(date +%s) - started)) s"
 }
 
+# The licence NAME from Debian's copyright file of PACKAGE, copied only when it changed: the
+# release's zip is packed again whenever one is newer.
+licence_of() { # NAME PACKAGE
+    cmp -s "/usr/share/doc/$2/copyright" "$prefix/licenses/$1.txt" ||
+        cp "/usr/share/doc/$2/copyright" "$prefix/licenses/$1.txt"
+}
+
 # zlib is Debian's MinGW build; only its licence is ours to copy.
 zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib.txt"
+licence_of zlib libz-mingw-w64-dev
 say "zlib $zlib_version: Debian's libz-mingw-w64-dev ($mingw_root/lib/libz.a)"
 
 # CLI11 and nlohmann/json are headers alone, which the build takes from the machine's packages;
 # their licences go with the programs too.
-cp /usr/share/doc/libcli11-dev/copyright "$prefix/licenses/CLI11.txt"
-cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/nlohmann-json.txt"
+licence_of CLI11 libcli11-dev
+licence_of nlohmann-json nlohmann-json3-dev
 
 # What every program MinGW-w64 links carries of it: its C runtime start-up and winpthreads
 # (mingw-w64-x86-64-dev), and libgcc and libstdc++ (GCC's runtime library exception).
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$prefix/licenses/mingw-w64.txt"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licenses/gcc-runtime.txt"
+licence_of mingw-w64 mingw-w64-x86-64-dev
+licence_of gcc-runtime gcc-mingw-w64-base
 
 library giflib giflib libgif-dev
 library libpng libpng1.6 libpng-dev
