@@ -18,8 +18,6 @@ find_program(MANAFALL_ZIP_PROGRAM zip REQUIRED)
 find_program(MANAFALL_MAKENSIS makensis)
 
 # The icon file: every size icon_scale makes, each entry a PNG as it is.
-add_executable(manafall-icon-pack tools/icons/icon_pack.cpp)
-manafall_strict_warnings(manafall-icon-pack)
 set(MANAFALL_ICO ${CMAKE_BINARY_DIR}/icons/manafall.ico)
 add_custom_command(OUTPUT ${MANAFALL_ICO}
     COMMAND manafall-icon-pack ${MANAFALL_ICO} ${icon_16} ${icon_32} ${icon_48} ${icon_64}
