@@ -14,10 +14,20 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
 
+// A path as a word of run_command's line: quoted for sh; bare for cmd, which run_command hands
+// the line as one quoted word already, inside which cmd would not strip quotes again.
+std::string word(const std::string& path) {
+#ifdef _WIN32
+    return native_path(path);
+#else
+    return "\"" + path + "\"";
+#endif
+}
+
 RunResult pack(const std::string& out, const std::vector<std::string>& inputs) {
-    std::string command = "\"" MANAFALL_ICON_PACK "\" \"" + out + "\"";
+    std::string command = word(MANAFALL_ICON_PACK) + " " + word(out);
     for (const std::string& input : inputs)
-        command += " \"" + input + "\"";
+        command += " " + word(input);
     return run_command(command);
 }
 
@@ -105,7 +115,8 @@ TEST(IconPack, RefusesWhatCannotBeAnEntry) {
         write_file(in, c.file);
         const RunResult run = pack(out, {MANAFALL_ASSETS "/icon.png", in});
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(in + " " + c.fault), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(native_path(in) + " " + c.fault), std::string::npos)
+            << run.output;
         EXPECT_FALSE(fs::exists(out)) << "no icon file from a refused input";
     }
     const RunResult missing = pack(dir + "/out.ico", {dir + "/missing.png"});
