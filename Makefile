@@ -194,7 +194,7 @@ clean:
 
 # The static MinGW-w64 libraries that the Windows build links, from Debian's sources, into
 # build-windows/libs/: built once, then kept (scripts/windows-libs.sh says when they are rebuilt).
-.PHONY: windows-libs
+.PHONY: windows-libs windows windows-test
 windows-libs:
 	@./scripts/install-deps.sh windows
 	./scripts/windows-libs.sh $(JOBS)
@@ -213,3 +213,23 @@ arm64-sysroot:
 ARM64_DEB_BUILD ?= build-deb-arm64
 deb-arm64: arm64-sysroot
 	$(call deb_package,$(ARM64_DEB_BUILD),arm64,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake)
+
+# The Windows release, cross-built in build-windows/build/ for release (tests off):
+# build-windows/manafall-VERSION-windows-x64.zip and its installer, ...-setup.exe.
+WINDOWS_BUILD := build-windows/build
+# project(VERSION) of CMakeLists.txt, the third word of its line.
+WINDOWS_VERSION = $(word 3,$(shell grep -m1 "^project" CMakeLists.txt))
+WINDOWS_RELEASE = build-windows/manafall-$(WINDOWS_VERSION)-windows-x64
+windows: windows-libs
+	[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DMANAFALL_TESTS=OFF -DMANAFALL_BENCH=OFF -DMANAFALL_RELEASE_DIR=$(CURDIR)/build-windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@echo "manafall: built $(WINDOWS_RELEASE).zip and $(WINDOWS_RELEASE)-setup.exe"
+
+# The installer under Wine: installed silently, the installed game's snapshot against the Linux
+# build's, uninstalled without a trace.
+windows-test: windows
+	$(native_build)
+	./scripts/windows-install-test.sh $(WINDOWS_RELEASE)-setup.exe $(WINDOWS_RELEASE).zip \
+		$(BUILD)/manafall

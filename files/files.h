@@ -1,14 +1,15 @@
 // Files on disk as the game, its hosts and the data tool use them: a regular file read without
 // ever waiting on a pipe or a device, and outputs written beside their place and renamed onto
-// it, so that each appears complete or not at all.
+// it, so that each appears complete or not at all. Paths are UTF-8 on every system. This is the
+// one interface of every system's part: posix/ (Linux, the page) and windows/, which the build
+// chooses between.
 #pragma once
-
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,39 +48,60 @@ FileRead read_regular_file(const std::string& path, uint64_t offset, std::size_t
 const char* not_a_file(const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
+// The system's names (system.cpp)
+
+// A path as the standard library takes it (std::filesystem), and back: the program's paths are
+// UTF-8, which Windows takes only in its wide form.
+std::filesystem::path path_of(const std::string& path);
+std::string utf8_of(const std::filesystem::path& path);
+// An environment variable's value in UTF-8, or null when it is not set. The text stays as long
+// as the program runs.
+const char* environment(const char* name);
+// The folder of the running program, or empty when the system does not say.
+std::string program_folder();
+// The command line's words in UTF-8, in place of argv (Windows hands a program's main them in
+// its code page, where a name in other letters loses them). They stay as long as the program.
+void utf8_command_line(int& argc, char**& argv);
+// Standard input, output and error written byte for byte, "\n" never "\r\n" (Windows' C library
+// writes text otherwise); nothing to do elsewhere.
+void binary_standard_streams();
+// Standard input, output and error made safe to use before anything else is opened: one that
+// is closed is held on the null device, so that no file opened later takes its place and gets
+// the program's messages. On Windows they are binary (no \r\n), and a program of the window
+// started from a console without them writes to that console.
+void prepare_standard_streams();
+// Makes folder and those above it when missing; empty, or the system's reason.
+std::string make_folders(const std::string& folder);
+// Makes an empty file at path that was not there (never over one that is); false with errno
+// set (EEXIST when something is there).
+bool make_new_file(const std::string& path);
+// Removes the file at path; false with errno set.
+bool remove_file(const std::string& path);
+#ifdef _WIN32
+// The system's wide text (UTF-16) from UTF-8 and back.
+std::wstring wide_of(const std::string& utf8);
+std::string utf8_of_wide(const std::wstring& wide);
+// The folders the system names for its user (SHGetKnownFolderPath): the settings that go with
+// the user (%APPDATA%), this machine's settings (%LOCALAPPDATA%), the pictures; empty when it
+// names none.
+enum class KnownFolder { roaming_settings, local_settings, pictures };
+std::string known_folder(KnownFolder folder);
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // Where an output goes (place.cpp)
 
-// A file descriptor that is closed with its owner.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);  // closes the one held, if any
-
-  private:
-    int fd_ = -1;
-};
-
-// A file as the system knows it: its device and inode, or for a name that holds nothing yet,
-// its folder's and the name. Two paths with the same identity are the same file.
+// A file as the system knows it: its device and its number there, or for a name that holds
+// nothing yet, its folder's and the name. Two paths with the same identity are the same file.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;
+    uint64_t file = 0;
     std::string name;  // empty for a file that is there
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The file at path as the system knows it, links followed; false when there is none.
+bool identity_of(const std::string& path, FileIdentity& identity);
 
 // Where a path leads, links followed: the regular file it replaces, the name a new file takes
 // in an existing folder, or something else (a device, a pipe, a socket) that is written as it
@@ -90,16 +112,25 @@ struct FileIdentity {
 struct OutputPlace {
     enum class Kind { new_file, file, as_it_is };
     Kind kind = Kind::new_file;
-    UniqueFd folder;    // new_file, file: the folder the file goes in
-    std::string name;   // its name there
-    struct stat st {};  // file, as_it_is: what is there
-    int standard = -1;  // as_it_is: STDOUT_FILENO or STDERR_FILENO when it is one of those
     FileIdentity identity;
+    // What the system's part keeps to write there: the folder, the name in it, what is there.
+    struct System;
+    std::shared_ptr<System> system;
 };
 
 // Finds where path leads. False with errno set: EISDIR for a folder, ENOENT for a missing
 // folder, ELOOP for links that go round.
 bool find_output_place(const std::string& path, OutputPlace& place);
+
+// A second name, in its folder, for the file that place's output will replace, so that the
+// file can be put back after the output is finished; empty where there is no file, or where
+// the system gives none (a file system without hard links).
+std::string keep_second_name(const OutputPlace& place);
+// Puts back what place held before its output was finished: the file under its second name
+// (which is then gone, and kept cleared), or nothing, where the output made a new file.
+void put_back(const OutputPlace& place, std::string& kept);
+// Removes a second name that is no longer needed.
+void drop_second_name(const OutputPlace& place, const std::string& kept);
 
 // ---------------------------------------------------------------------------------------------
 // Writing (beside.cpp)
@@ -110,7 +141,7 @@ bool find_output_place(const std::string& path, OutputPlace& place);
 // A link stays a link: what it leads to is replaced.
 class OutputFile {
   public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile();  // an unfinished file is removed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -125,22 +156,17 @@ class OutputFile {
     bool open(const std::string& path, Takes takes = Takes::anything);
     // Where to write. Writes never fail here: the first failure is kept, the rest dropped, and
     // finish says it.
-    std::FILE* file() const { return file_; }
+    std::FILE* file() const;
     // Writes out what is buffered, closes, and renames the temporary file into place. False
     // with errno set (the first write that failed, or the rename), the temporary file removed.
     bool finish();
     // Closes and removes an unfinished file (one written as it is is only closed).
     void discard();
 
-  private:
-    static ssize_t write_out(void* self, const char* bytes, std::size_t size);
-    bool close_file();
+    struct State;  // the system's part
 
-    std::FILE* file_ = nullptr;
-    UniqueFd fd_;
-    int error_ = 0;  // errno of the first write that failed
-    OutputPlace place_;
-    int temporary_ = -1;  // its entry among the temporary files, or -1 written as it is
+  private:
+    std::unique_ptr<State> state_;
 };
 
 // Whether an output can be written at the place path leads to, found out at once and leaving
@@ -152,14 +178,10 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place);
 // Removes every temporary file still open. Safe in a signal handler.
 void remove_temporary_files();
 
-// A temporary file's name: this prefix and six letters or digits. Its writer holds a lock on it
-// (flock) from before it has that name until it is renamed or removed.
+// A temporary file's name: this prefix and six letters or digits. Its writer holds it (a lock)
+// from before it has that name until it is renamed or removed.
 inline constexpr char temporary_prefix[] = ".manafall-";
 bool is_temporary_name(const char* name);
-// Removes the temporary files in folder that no running program holds: those a run killed
-// outright (SIGKILL, the machine going down) left there. Once for each folder in a run, before
-// its own temporary files there; every writer calls it.
-void remove_stale_temporaries(int folder);
 
 // The data tool's form, which renames its files itself: a temporary file for writing (fopen's
 // mode) in path's own folder, its path in temp, with the mode of the file at path or a new
@@ -167,3 +189,19 @@ void remove_stale_temporaries(int folder);
 // temp empty. Null with errno set (EISDIR when path is a folder) when it cannot, and nothing is
 // left behind.
 std::FILE* open_beside(const std::string& path, const char* mode, std::string& temp);
+
+// While one lives, what would end the program from outside (Ctrl+C, SIGTERM, the console
+// closed) waits, and ends it once the last one goes; a file grown past the system's size limit
+// is a write that fails, not the end of the program. For work that must be done whole.
+class EndingHeld {
+  public:
+    EndingHeld();
+    ~EndingHeld();
+    EndingHeld(const EndingHeld&) = delete;
+    EndingHeld& operator=(const EndingHeld&) = delete;
+
+    struct State;  // the system's part
+
+  private:
+    std::unique_ptr<State> state_;
+};

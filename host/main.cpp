@@ -1,38 +1,16 @@
 // manafall: the game on a virtual VGA PC, in a window or headless.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "files/files.h"
 #include "host/host.h"
 #include "host/scripted/scripted.h"
 
-namespace {
-
-// A standard stream closed at start leaves its descriptor free for the next file opened (the X
-// server's connection, an output), and the game's notes would be written into that file. Each
-// closed one is held on /dev/null; where there is none, on the root folder, which only refuses
-// the writes.
-void hold_closed_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is fd, as those below it are open by now.
-        int held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (held < 0) held = ::open("/", O_RDONLY | O_DIRECTORY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
-        }
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    hold_closed_standard_streams();
+    prepare_standard_streams();
+    utf8_command_line(argc, argv);
     HostOptions options;
     std::string message;
     switch (parse_host_options(argc, argv, options, message)) {

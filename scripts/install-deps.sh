@@ -22,10 +22,12 @@ deb_packages="$play_packages dpkg-dev"
 # the install test runs.
 check_packages="$play_packages libgtest-dev libgmock-dev libbenchmark-dev git clang-format nodejs
 appstream desktop-file-utils"
-# The Windows build: the MinGW-w64 cross compilers and zlib, Wine to run what they make, NSIS for
-# the installer, and dpkg-source to unpack the Debian sources of the other libraries.
+# The Windows build: the MinGW-w64 cross compilers and zlib, the header-only CLI11 and JSON, Wine
+# to run what they make, NSIS for the installer, dpkg-source to unpack the Debian sources of the
+# other libraries, zip to pack the release and unzip to test it.
 windows_packages="cmake ninja-build make pkg-config dpkg-dev gcc-mingw-w64-x86-64-posix
-g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis"
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev wine wine64 nsis
+zip unzip"
 # The 64-bit ARM build: Debian's cross compiler, qemu-user to run what it builds (the data files
 # and icons are made by the build's own tools), dpkg-dev for the package and apt's GnuPG check
 # (gpgv) for the libraries' signatures. The libraries themselves come as Debian's arm64 packages

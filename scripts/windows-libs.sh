@@ -2,7 +2,8 @@
 # Builds, once, the static MinGW-w64 libraries that the Windows build links: SDL2, libpng, giflib
 # and GoogleTest (gtest, gmock) from Debian's source packages, with Debian's patches, into
 # build-windows/libs/ (include/, lib/, licenses/NAME.txt for the zip, versions.txt); zlib is
-# Debian's libz-mingw-w64-dev (its libz.a). Output of each step goes to build-windows/logs/.
+# Debian's libz-mingw-w64-dev (its libz.a); the licences of zlib, CLI11, nlohmann/json and MinGW's
+# own runtime are copied beside the others. Output of each step goes to build-windows/logs/.
 # A library is kept while its stamp (build-windows/libs/stamps/NAME) says it was built into this
 # prefix by this recipe (this script and cmake/mingw-w64.cmake, which it builds with); a changed
 # recipe builds it again from the sources kept in build-windows/src/, with no download. A newer
@@ -226,10 +227,27 @@ library() {
     say "$1 $version: built in $(($(date +%s) - started)) s"
 }
 
+# The licence NAME from Debian's copyright file of PACKAGE, copied only when it changed: the
+# release's zip is packed again whenever one is newer.
+licence_of() { # NAME PACKAGE
+    cmp -s "/usr/share/doc/$2/copyright" "$prefix/licenses/$1.txt" ||
+        cp "/usr/share/doc/$2/copyright" "$prefix/licenses/$1.txt"
+}
+
 # zlib is Debian's MinGW build; only its licence is ours to copy.
 zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib.txt"
+licence_of zlib libz-mingw-w64-dev
 say "zlib $zlib_version: Debian's libz-mingw-w64-dev ($mingw_root/lib/libz.a)"
+
+# CLI11 and nlohmann/json are headers alone, which the build takes from the machine's packages;
+# their licences go with the programs too.
+licence_of CLI11 libcli11-dev
+licence_of nlohmann-json nlohmann-json3-dev
+
+# What every program MinGW-w64 links carries of it: its C runtime start-up and winpthreads
+# (mingw-w64-x86-64-dev), and libgcc and libstdc++ (GCC's runtime library exception).
+licence_of mingw-w64 mingw-w64-x86-64-dev
+licence_of gcc-runtime gcc-mingw-w64-base
 
 library giflib giflib libgif-dev
 library libpng libpng1.6 libpng-dev
@@ -238,6 +256,13 @@ library googletest googletest libgtest-dev
 
 {
     echo "zlib $zlib_version (Debian's libz-mingw-w64-dev)"
+    echo "CLI11 $(dpkg-query -W -f='${Version}' libcli11-dev) (Debian's libcli11-dev)"
+    echo "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev)" \
+        "(Debian's nlohmann-json3-dev)"
+    echo "mingw-w64 $(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)" \
+        "(Debian's mingw-w64-x86-64-dev: C runtime, winpthreads)"
+    echo "gcc $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)" \
+        "(Debian's g++-mingw-w64-x86-64-posix: libgcc, libstdc++)"
     for name in giflib libpng SDL2 googletest; do
         echo "$name $(sed -n 's/^version //p' "$prefix/stamps/$name") (Debian's source package)"
     done

@@ -26,8 +26,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     # A server of our own and Wine's own services (wineboot starts them) holding none of the
     # caller's output: started by the program's wine, they would keep ctest's or ninja's pipe
     # open until they end, 3 s after every test (the server's linger) or 30 s (the services).
-    # The server ends itself 30 s after the last program; exit status 2 says one runs already.
-    if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    # The server ends itself 30 s after the last program (MANAFALL_WINE_LINGER seconds, for a
+    # caller that waits for its end with wineserver -w); exit status 2 says one runs already.
+    if wineserver -p"${MANAFALL_WINE_LINGER:-30}" </dev/null >/dev/null 2>&1 9>&-; then
         wine wineboot </dev/null >/dev/null 2>&1 9>&-
     else
         [ $? -eq 2 ]

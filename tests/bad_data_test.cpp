@@ -41,6 +41,7 @@ std::vector<uint8_t> page_of(const std::vector<uint8_t>& raw) {
 }  // namespace
 
 TEST(BadData, EachFileShowsWhatItsRecordsAmountTo) {
+    LINUX_ONLY("its files are spoilt with the shell (truncate, mkfifo, ln)");
     struct Row {
         const char* name;
         const char* spoil;    // makes the bad file
@@ -77,6 +78,7 @@ TEST(BadData, EachFileShowsWhatItsRecordsAmountTo) {
 }
 
 TEST(BadData, MapsOfOddCodesAndAllBlockedMapsAreWalkedSafely) {
+    LINUX_ONLY("its runs are made with the shell (cp, timeout)");
     const std::string maps = test_dir("bad_data_maps");
     std::vector<uint8_t> odd_codes(4096), all_blocked(4096);
     for (int i = 0; i < 4096; ++i) {

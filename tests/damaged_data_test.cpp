@@ -22,11 +22,12 @@ const std::string map_bytes = std::to_string(map_record_bytes);
 }  // namespace
 
 TEST(DamagedData, EachFileSaysWhatIsWrongWithIt) {
+    LINUX_ONLY("its files are spoilt with the shell (truncate, chmod, mkfifo, ln)");
     // A file of mode 000 is unreadable only to someone other than root: root runs the game as
     // nobody, who may go through the test's folders (and is let write its trace).
-    const std::string as_another = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 "
-                                                    "--clear-groups "
-                                                  : "";
+    const std::string as_another = running_as_root() ? "setpriv --reuid=65534 --regid=65534 "
+                                                       "--clear-groups "
+                                                     : "";
     const struct {
         const char* what;
         const char* spoil;  // shell commands, in a folder with the packed files

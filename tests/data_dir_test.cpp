@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "files/files.h"
 #include "host/config/config.h"
 #include "host/window/window.h"
 #include "tests/support/files.h"
@@ -95,7 +96,8 @@ TEST_F(DataFolder, GameFilesOpenFromTheMachinesFolder) {
 TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
     // The test binary's folder and ../share/manafall beside it hold no data files, so these
     // cases see only the current folder and --data.
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path bin = path_of(program_folder());
+    ASSERT_FALSE(bin.empty());
     ASSERT_FALSE(fs::exists(bin / "menu.dat"));
     ASSERT_FALSE(fs::exists(bin / ".." / "share" / "manafall" / "menu.dat"));
 
@@ -145,6 +147,8 @@ TEST_F(DataFolder, SearchNamesTheFolderAndWhatIsMissing) {
         {"given as .", "menu.dat", "menu.dat tile.dat maps.dat", ".", ".", {no_tile, no_maps}},
     };
     for (const auto& c : cases) {
+        // Out of the last case's folder first: Windows removes no folder a program is in.
+        fs::current_path(MANAFALL_TEST_TMP);
         const std::string here = test_dir("data_search_here"), other = test_dir("data_search");
         for (const auto& [folder, files] : {std::pair{here, c.here}, std::pair{other, c.other}}) {
             std::istringstream names(files);

@@ -5,6 +5,7 @@
 #include "tests/support/files.h"
 
 TEST(DataFiles, PipesDevicesAndHugeFilesShowWhatTheirRecordsShow) {
+    LINUX_ONLY("a pipe or a device under a file's name");
     const std::string odd = test_dir("data_odd"), plain = test_dir("data_plain");
     const std::string data = MANAFALL_DATA_DIR;
     // Odd: menu.dat a pipe nobody writes, tile.dat endless zeros, maps.dat the real map

@@ -21,10 +21,10 @@ using bytes = std::vector<uint8_t>;
 
 // A tool that waits for ever (on a pipe, say) fails the test instead of holding it.
 RunResult run_tool(const std::string& arguments) {
-    return run_command("timeout 20 '" MANAFALL_DATA_TOOL "' " + arguments);
+    return run_data_tool(arguments);
 }
 
-const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+const fs::path fixtures = fs::path(MANAFALL_SOURCE_DIR) / "tests" / "fixtures";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -572,7 +572,7 @@ TEST(DataTool, CheckFindsEachFaultWithItsFileRecordOrCell) {
         c.spoil(dir);
         const std::vector<std::string> faults = faults_in(dir);
         ASSERT_EQ(faults.size(), 1u) << c.what << ":\n" << joined(faults);
-        EXPECT_EQ(faults[0].rfind(dir + "/" + c.fault, 0), 0u) << c.what << ":\n" << faults[0];
+        EXPECT_EQ(faults[0].rfind(in_dir(dir, c.fault), 0), 0u) << c.what << ":\n" << faults[0];
         expect_one_short_line(faults[0]);
     }
 }
@@ -637,7 +637,8 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     const RunResult pack = run_tool("pack '" + dir + "/sources' '" + out + "'");
     EXPECT_EQ(pack.status, 1);
     ASSERT_EQ(lines_of(pack.output).size(), 1u) << pack.output;
-    EXPECT_EQ(pack.output.rfind("manafall-data: " + dir + "/sources/maps.json: not a JSON file", 0),
+    EXPECT_EQ(pack.output.rfind(
+                  "manafall-data: " + in_dir(dir + "/sources", "maps.json: not a JSON file"), 0),
               0u)
         << pack.output;
     EXPECT_FALSE(fs::exists(out));
@@ -653,7 +654,7 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
 
     const RunResult check = run_tool("check '" + dir + "'");
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.output.find(dir + "/menu.dat: too short, 400 bytes"), std::string::npos)
+    EXPECT_NE(check.output.find(in_dir(dir, "menu.dat: too short, 400 bytes")), std::string::npos)
         << check.output;
     const RunResult nothing = run_tool("check '" + dir + "/sources/none'");
     EXPECT_EQ(nothing.status, 1);
@@ -664,8 +665,7 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     EXPECT_EQ(unnamed.output,
               "manafall-data: an empty folder name for the sources or data files; give its path "
               "(. for the current folder)\n");
-    const RunResult here =
-        run_command("cd '" MANAFALL_ASSETS "' && '" MANAFALL_DATA_TOOL "' pack '' '" + out + "'");
+    const RunResult here = run_data_tool("pack '' '" + out + "'", MANAFALL_ASSETS);
     EXPECT_EQ(here.status, 1);
     EXPECT_EQ(lines_of(here.output).size(), 1u) << here.output;
     EXPECT_FALSE(fs::exists(out));
@@ -682,7 +682,8 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(
         refused.output.rfind(
-            "manafall-data: " + moved + "/tile.png: the palette is not the game's: entry 0", 0),
+            "manafall-data: " + in_dir(moved, "tile.png: the palette is not the game's: entry 0"),
+            0),
         0u)
         << refused.output;
     EXPECT_EQ(lines_of(refused.output).size(), 1u) << refused.output;
@@ -696,6 +697,7 @@ TEST(DataTool, ErrorsAreOneLineAndWriteNothing) {
 }
 
 TEST(DataTool, AReportThatCannotBeWrittenFails) {
+    LINUX_ONLY("a full disk for standard output is /dev/full");
     for (const std::string arguments : {"check '" MANAFALL_ASSETS "'", "--help", "--version"}) {
         const RunResult full =
             run_command("('" MANAFALL_DATA_TOOL "' " + arguments + " > /dev/full)");
@@ -729,7 +731,7 @@ TEST(DataTool, CheckShowsEachFileWithItsOwnFaultOnOneLine) {
                                  "tile.dat", "maps.json", "maps.dat"};
     ASSERT_EQ(lines.size(), std::size(files)) << check.output;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string start = "manafall-data: " + dir + "/" + files[i];
+        const std::string start = "manafall-data: " + in_dir(dir, files[i]);
         EXPECT_TRUE(lines[i].rfind(start + ":", 0) == 0 || lines[i].rfind(start + " ", 0) == 0)
             << lines[i];
     }
@@ -776,13 +778,14 @@ TEST(DataTool, LongDataFilesUnpackAsTheGameReadsThemAndSaySoOnce) {
     map.insert(map.end(), more.begin(), more.begin() + 4096);
     write_file(dir + "/tile.dat", tiles);
     write_file(dir + "/maps.dat", map);
-    const std::string notes = "manafall-data: " + dir +
-                              "/tile.dat: 80000 bytes; the game reads the first 40000 (100 "
-                              "records of 400 bytes) and ignores the other 40000\n"
+    const std::string notes = "manafall-data: " +
+                              in_dir(dir,
+                                     "tile.dat: 80000 bytes; the game reads the first 40000 (100 "
+                                     "records of 400 bytes) and ignores the other 40000\n") +
                               "manafall-data: " +
-                              dir +
-                              "/maps.dat: 8192 bytes; the game reads the first 4096 (one map of "
-                              "64x64 cells) and ignores the other 4096\n";
+                              in_dir(dir,
+                                     "maps.dat: 8192 bytes; the game reads the first 4096 (one "
+                                     "map of 64x64 cells) and ignores the other 4096\n");
     const RunResult unpack = run_tool("unpack '" + dir + "' '" + dir + "/sources'");
     EXPECT_EQ(unpack.status, 0);
     EXPECT_EQ(unpack.output, notes);
@@ -796,6 +799,7 @@ TEST(DataTool, LongDataFilesUnpackAsTheGameReadsThemAndSaySoOnce) {
 }
 
 TEST(DataTool, OnlyPlainFilesAreRead) {
+    LINUX_ONLY("a pipe or a device under a file's name");
     // A pipe would wait for a writer for ever, a device never ends.
     struct Case {
         const char* command;
@@ -804,19 +808,16 @@ TEST(DataTool, OnlyPlainFilesAreRead) {
         const char* fault;
     };
     const Case cases[] = {
-        {"unpack", "maps.dat",
-         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+        {"unpack", "maps.dat", [](const std::string& path) { ASSERT_TRUE(make_fifo(path, 0644)); },
          "a pipe, not a file of game data"},
-        {"check", "menu.dat",
-         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+        {"check", "menu.dat", [](const std::string& path) { ASSERT_TRUE(make_fifo(path, 0644)); },
          "a pipe, not a file of game data"},
         {"unpack", "tile.dat",
          [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
          "a device, not a file of game data"},
         {"pack", "tile.png", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
          "a device, not a file of game data"},
-        {"pack", "maps.json",
-         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+        {"pack", "maps.json", [](const std::string& path) { ASSERT_TRUE(make_fifo(path, 0644)); },
          "a pipe, not a file of game data"},
     };
     for (const Case& c : cases) {
@@ -835,6 +836,8 @@ TEST(DataTool, OnlyPlainFilesAreRead) {
 }
 
 TEST(DataTool, OutputsGoWhereTheirLinksLeadWithTheModeOfTheFileThere) {
+    LINUX_ONLY(
+        "symbolic links and file modes (tests/windows/files_test.cpp has the attributes kept)");
     // As the game's outputs: a link stays a link and what it leads to gets the new bytes, a
     // file keeps its mode, a new file has a new file's (here 0640).
     struct Case {
@@ -932,6 +935,7 @@ TEST(DataTool, OutputsGoWhereTheirLinksLeadWithTheModeOfTheFileThere) {
 }
 
 TEST(DataTool, PackAndUnpackWriteAllThreeFilesOrNone) {
+    LINUX_ONLY("its failures are made with the shell (ulimit, links, read-only folders)");
     // Earlier files in OUT, and one of the three that cannot be written: every folder is left
     // exactly as it was, with no temporary files. The faults name the folder of the case as
     // {dir}; OUT is {dir}/out, the inputs are in {dir}/in.

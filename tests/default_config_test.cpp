@@ -24,10 +24,7 @@ class EnvFor {
 
   private:
     void set(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
+        set_environment(name_, value ? value->c_str() : nullptr);
     }
     const char* name_;
     std::optional<std::string> saved_;
@@ -36,6 +33,7 @@ class EnvFor {
 }  // namespace
 
 TEST(DefaultConfig, APlainFileOnItsWayIsNoConfigFileAndNothingToSay) {
+    LINUX_ONLY("the XDG config folders (tests/windows/places_test.cpp has %APPDATA%'s)");
     const std::string dir = test_dir("default_config_file_on_the_way");
     write_text(dir + "/plain", "not a folder\n");
     std::filesystem::create_directories(dir + "/xdg");

@@ -20,10 +20,7 @@ TEST(GoldenTrace, TheQuitRunGivesTheTraceKeptForIt) {
     const RunResult run =
         run_manafall(dir, "--headless --keys @100:right,right,enter --trace run.trace");
     ASSERT_EQ(run.status, 1) << run.output;
-    const RunResult kept =
-        run_command("gzip -dc '" MANAFALL_SOURCE_DIR "/tests/golden/quit_run.trace.gz' > '" + dir +
-                    "/kept.trace'");
-    ASSERT_EQ(kept.status, 0) << kept.output;
+    ASSERT_TRUE(gunzip(MANAFALL_SOURCE_DIR "/tests/golden/quit_run.trace.gz", dir + "/kept.trace"));
     const std::vector<std::string> got = read_lines(dir + "/run.trace");
     const std::vector<std::string> want = read_lines(dir + "/kept.trace");
     ASSERT_GT(want.size(), 30000u);

@@ -298,6 +298,7 @@ TEST(HeadlessRun, UnusableCommandLineIsStatusTwoWithOneLine) {
 }
 
 TEST(HeadlessRun, OutputsGetTheModeTheUmaskGivesLikeAnyNewFile) {
+    LINUX_ONLY("file modes and the umask");
     const struct {
         const char* umask;
         unsigned mode;
@@ -324,6 +325,7 @@ TEST(HeadlessRun, OutputsGetTheModeTheUmaskGivesLikeAnyNewFile) {
 }
 
 TEST(HeadlessRun, EachEndingSignalGivesItsOwnStatusWithEveryOutputComplete) {
+    LINUX_ONLY("signals (tests/windows/host_test.cpp has the console's events)");
     const struct {
         const char* name;
         int status;

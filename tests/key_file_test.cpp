@@ -193,8 +193,8 @@ TEST(KeyFileRead, OnlyARegularFileOfSensibleSizeIsRead) {
     write_text(path, "up\nup\nnokey\n");
     EXPECT_TRUE(starts_with(read_key_file(path, file), path + " line 3: bad key 'nokey'"));
 
-    const std::string fifo = dir + "/fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = make_pipe(dir);
+    ASSERT_NE(fifo, "");
     const std::string big = dir + "/big.txt";
     for (const std::string& bad : {dir + "/missing.txt", dir, fifo, big}) {
         if (bad == big) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,28 +19,52 @@ struct Include {
     std::string path;  // "host/keys/keys.h", or a system header such as "SDL.h"
 };
 
-// What the files directly in `folder` include (not its subfolders: each is a layer of its own).
+// Each system's part of a folder, which belongs to the folder's layer.
+const char* const systems[] = {"posix", "windows"};
+
+// What the files directly in `folder` and in its systems' parts include (not its other
+// subfolders: each is a layer of its own).
 std::vector<Include> includes_of(const std::string& folder) {
     std::vector<Include> found;
     const std::regex include(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(MANAFALL_SOURCE_DIR) + "/" + folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);)
-            if (std::smatch m; std::regex_search(line, m, include))
-                found.push_back({folder + "/" + entry.path().filename().string(), m[1]});
+    std::vector<std::string> parts = {folder};
+    for (const char* system : systems)
+        parts.push_back(folder + "/" + system);
+    for (const std::string& part : parts) {
+        const std::string path = std::string(MANAFALL_SOURCE_DIR) + "/" + part;
+        if (part != folder && !std::filesystem::is_directory(path)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                if (std::smatch m; std::regex_search(line, m, include))
+                    found.push_back({part + "/" + entry.path().filename().string(), m[1]});
+        }
     }
     return found;
 }
 
 // The project's folder of an include ("host/keys" for "host/keys/keys.h"); empty for a
-// system header.
+// system header. A system's part stands for its folder ("files" for "files/posix/system.h").
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
-    const std::string folder = path.substr(0, slash);
+    std::string folder = path.substr(0, slash);
+    for (const char* system : systems)
+        if (folder.ends_with(std::string("/") + system))
+            folder.resize(folder.size() - std::strlen(system) - 1);
     return std::filesystem::exists(std::string(MANAFALL_SOURCE_DIR) + "/" + folder) ? folder : "";
+}
+
+// A system's part of a folder ("files/posix/system.h") is that folder's own: no other includes
+// it.
+bool reaches_into_a_system(const std::string& file, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = path.substr(0, slash);
+    for (const char* system : systems)
+        if (folder.ends_with(std::string("/") + system)) return folder_of(file) != folder_of(path);
+    return false;
 }
 
 const std::vector<std::string> game = {"app", "display", "tiles", "font", "title", "explorer"};
@@ -86,6 +111,7 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt) {
             EXPECT_NE(std::find(rule.may_include.begin(), rule.may_include.end(), folder),
                       rule.may_include.end())
                 << file << " includes " << path;
+            EXPECT_FALSE(reaches_into_a_system(file, path)) << file << " includes " << path;
         }
     }
     for (const std::string& folder : game)

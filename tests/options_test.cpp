@@ -25,14 +25,12 @@ ParseOutcome parse(std::vector<const char*> args, HostOptions& options, std::str
 // No config file of the person running the tests takes part.
 struct NoUserConfig : ::testing::Test {
     void SetUp() override {
-        if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_ = v;
-        setenv("XDG_CONFIG_HOME", MANAFALL_TEST_TMP "/no-user-config-folder", 1);
+        if (const char* v = std::getenv(config_home_variable)) saved_ = v;
+        set_environment(config_home_variable,
+                        native_path(MANAFALL_TEST_TMP "/no-user-config-folder").c_str());
     }
     void TearDown() override {
-        if (saved_)
-            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        set_environment(config_home_variable, saved_ ? saved_->c_str() : nullptr);
     }
     std::optional<std::string> saved_;
 };
@@ -329,13 +327,15 @@ TEST_F(NoUserConfig, ConfigFileGivesOptionsAndTheCommandLineWins) {
     EXPECT_EQ(options.clock_seconds, 9u);
     EXPECT_EQ(options.aspect, Aspect::square);
 
-    // The default file is read from the XDG folder; missing, it is no error.
+    // The default file is read from the user's config folder (XDG's, or %APPDATA%); missing, it
+    // is no error.
     HostOptions defaults;
     EXPECT_EQ(parse({}, defaults, message), ParseOutcome::run) << message;
     EXPECT_FALSE(defaults.headless);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    std::filesystem::create_directories(dir + "/manafall");
-    std::filesystem::copy_file(file, dir + "/manafall/manafall.conf");
+    set_environment(config_home_variable, native_path(dir).c_str());
+    const std::filesystem::path in_home = default_config_in(native_path(dir));
+    std::filesystem::create_directories(in_home.parent_path());
+    std::filesystem::copy_file(file, in_home);
     HostOptions from_default;
     ASSERT_EQ(parse({}, from_default, message), ParseOutcome::run) << message;
     EXPECT_TRUE(from_default.headless);
@@ -416,9 +416,10 @@ TEST_F(NoUserConfig, ConfigFileFaultsNameTheFileAndLine) {
 }
 
 TEST_F(NoUserConfig, OnlyARegularConfigFileIsReadAndABadDefaultIsLeftOut) {
+    LINUX_ONLY("a pipe or a device under a file's name (tests/windows has NUL's and a pipe's)");
     const std::string dir = test_dir("config_files");
     const std::string fifo = dir + "/fifo", big = dir + "/big.conf", link = dir + "/zero.conf";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(make_fifo(fifo));
     write_text(big, "");
     ASSERT_EQ(::truncate(big.c_str(), (1 << 20) + 1), 0);
     std::filesystem::create_symlink("/dev/zero", link);
@@ -432,7 +433,7 @@ TEST_F(NoUserConfig, OnlyARegularConfigFileIsReadAndABadDefaultIsLeftOut) {
     // The default file: missing is nothing to say; anything else that cannot be read is said
     // and left out, and the run goes on with the command line alone.
     const std::string xdg = dir + "/xdg", fallback = xdg + "/manafall/manafall.conf";
-    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    set_environment("XDG_CONFIG_HOME", xdg.c_str());
     std::filesystem::create_directories(xdg + "/manafall");
     HostOptions none;
     std::string message;
@@ -585,6 +586,7 @@ TEST(Typematic, AKeyHeldForASecondRepeatsAsOnThePc) {
 }
 
 TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
+    LINUX_ONLY("SIGTERM (tests/windows/host_test.cpp has the console's events)");
     const std::string dir = test_dir("signal");
     // A long run, ended by SIGTERM once it is under way (its snapshot at 10 s is written).
     const RunResult run = run_command(
@@ -614,6 +616,7 @@ TEST(EndingSignal, EndsTheRunWithEveryOutputComplete) {
 }
 
 TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
+    LINUX_ONLY("a full disk is /dev/full, a device is /dev/null's folder");
     const std::string dir = test_dir("output_faults");
     // Paths that cannot be made are refused before the game starts, in one line.
     for (const char* args : {"--snapshot-at 100:/nonexistent/x.png", "--snapshot /nonexistent/x",
@@ -638,6 +641,7 @@ TEST(OutputFaults, AnOutputThatCannotBeWrittenIsNeverReportedAsSuccess) {
 }
 
 TEST(OutputFaults, HelpOrVersionThatCannotBeWrittenIsNoSuccess) {
+    LINUX_ONLY("a full disk for standard output is /dev/full");
     for (const char* option : {"--help", "--version", "--print-config"}) {
         const RunResult run =
             run_command(std::string("{ '" MANAFALL_BINARY "' ") + option + " > /dev/full; }");

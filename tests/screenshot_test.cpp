@@ -1,11 +1,8 @@
 // F12's screenshots: the page as the player sees it, each pixel a whole block in the game's
-// own palette; the next free name, never another file overwritten, the system's reason when
-// none can be made, and no empty file left behind when the picture cannot be written.
+// own palette; the next free name, never another file overwritten (posix/ has the failures that
+// Linux makes: modes, a file size limit).
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -19,22 +16,6 @@
 #include "tests/support/machine.h"
 
 namespace {
-
-// A file size limit: writes beyond it fail as on a full disk.
-struct DiskFullAfter {
-    explicit DiskFullAfter(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-        rlimit tight = saved_;
-        tight.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~DiskFullAfter() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-    rlimit saved_{};
-};
 
 // A page and a palette in which every pixel and every colour differs from its neighbours.
 void draw_pattern() {
@@ -94,46 +75,4 @@ TEST(Screenshot, TakesTheNextFreeNameAndNeverAnotherFile) {
     EXPECT_TRUE(read_text(dir + "/manafall-0002.png").starts_with("\x89PNG"));
     ASSERT_EQ(take_screenshot(dir, Aspect::four_by_three, name).message, "");
     EXPECT_EQ(name, "manafall-0003.png");
-}
-
-TEST(Screenshot, AFailureSaysWhyAndLeavesNothingBehind) {
-    power_on(nullptr);
-    const struct {
-        const char* what;
-        mode_t mode;  // of the folder; 0: a file stands in its place
-        rlim_t room;  // the bytes a file may take; 0: as many as it likes
-        int error;    // errno of the reason to be given
-    } cases[] = {
-        {"a file for a folder", 0, 0, ENOTDIR},
-        {"a read-only folder", 0555, 0, EACCES},
-        {"a full disk", 0755, 100, EFBIG},
-    };
-    for (const auto& c : cases) {
-        const std::string dir = test_dir("screenshot_fails");
-        if (c.mode == 0) {
-            std::filesystem::remove(dir);
-            write_text(dir, "not ours");
-        } else {
-            ::chmod(dir.c_str(), c.mode);
-        }
-        if (!(c.mode & 0200) && ::access(dir.c_str(), W_OK) == 0) continue;  // root writes anyway
-        std::string name;
-        ScreenshotError error;
-        {
-            std::optional<DiskFullAfter> full;
-            if (c.room) full.emplace(c.room);
-            error = take_screenshot(dir, Aspect::four_by_three, name);
-        }
-        EXPECT_NE(error.message.find(std::strerror(c.error)), std::string::npos)
-            << c.what << ": " << error.message;
-        EXPECT_EQ(error.message.find("no free"), std::string::npos)
-            << c.what << ": " << error.message;
-        EXPECT_EQ(error.reason, std::strerror(c.error)) << c.what << ": the window's title says";
-        if (c.mode) {
-            EXPECT_EQ(files_in(dir).size(), 0u) << c.what;
-            ::chmod(dir.c_str(), 0755);
-        } else {
-            EXPECT_EQ(read_text(dir), "not ours") << c.what;
-        }
-    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/window/window.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -92,15 +93,10 @@ TEST(Controller, AVirtualControllersButtonsArriveAsControllerButtons) {
     const char* const driver = std::getenv("SDL_VIDEODRIVER");
     const std::optional<std::string> saved =
         driver ? std::optional<std::string>(driver) : std::nullopt;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    set_environment("SDL_VIDEODRIVER", "offscreen");
     struct Restore {
         const std::optional<std::string>& saved;
-        ~Restore() {
-            if (saved)
-                setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
-        }
+        ~Restore() { set_environment("SDL_VIDEODRIVER", saved ? saved->c_str() : nullptr); }
     } restore{saved};
     ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/window/window.h"
+#include "tests/support/files.h"
 #include "tests/support/machine.h"
 
 TEST(Window, ThePointerIsHiddenInAWindowAndInFullscreen) {
@@ -17,14 +18,9 @@ TEST(Window, ThePointerIsHiddenInAWindowAndInFullscreen) {
         std::optional<std::string> saved;
         Offscreen() {
             if (const char* driver = std::getenv("SDL_VIDEODRIVER")) saved = driver;
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            set_environment("SDL_VIDEODRIVER", "offscreen");
         }
-        ~Offscreen() {
-            if (saved)
-                setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
-        }
+        ~Offscreen() { set_environment("SDL_VIDEODRIVER", saved ? saved->c_str() : nullptr); }
     } offscreen;
     for (const bool fullscreen : {false, true}) {
         power_on(nullptr);

@@ -1,9 +1,7 @@
 // The window as the player left it, remembered between runs in the XDG state folder: read
 // leniently, given way to by --scale and --fullscreen, and left alone by headless and scripted
 // runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +30,7 @@ std::string shown(const WindowState& s) {
 }  // namespace
 
 TEST(WindowState, LivesInTheXdgStateFolder) {
+    LINUX_ONLY("XDG's state folder (tests/windows/places_test.cpp has %LOCALAPPDATA%'s)");
     const struct {
         std::map<std::string, std::string> env;
         std::string path;
@@ -73,39 +72,13 @@ TEST(WindowState, IsReadLenientlyAnythingOddLeftOut) {
     const std::string dir = test_dir("window_state_none");
     EXPECT_EQ(shown(read_window_state(dir + "/none")), "- -");
     // A pipe in its place is passed over at once, not waited on for a writer.
-    ASSERT_EQ(run_command("mkfifo '" + dir + "/pipe'").status, 0);
-    EXPECT_EQ(shown(read_window_state(dir + "/pipe")), "- -");
-}
-
-TEST(WindowState, IsWrittenOnlyAsAFileAndAnythingElseInItsPlaceLeftAlone) {
-    const struct {
-        const char* setup;  // makes `window.state`
-        const char* kind;   // what the note names
-    } cases[] = {
-        {"mkfifo window.state", "a pipe"},
-        {"ln -s /dev/null window.state", "a device"},
-        {"mkdir window.state", "a folder"},
-    };
-    for (const auto& c : cases) {
-        const std::string dir = test_dir("window_state_not_a_file");
-        ASSERT_EQ(run_command("cd '" + dir + "' && " + c.setup).status, 0) << c.setup;
-        const std::string path = dir + "/window.state";
-        // A reader on the pipe, so that a write into it shows instead of waiting for one.
-        const bool pipe = std::filesystem::is_fifo(path);
-        const int reader = pipe ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        const std::string note = write_window_state(path, {false, {{640, 480}}, {}});
-        EXPECT_NE(note.find(path + " is " + c.kind), std::string::npos) << c.setup << ": " << note;
-        EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 0) << note;
-        if (pipe) {
-            char byte;
-            EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing written into the pipe";
-            ::close(reader);
-        }
-        EXPECT_EQ(files_in(dir), std::vector<std::string>{"window.state"}) << c.setup;
-    }
+    const std::string pipe = make_pipe(dir);
+    ASSERT_NE(pipe, "");
+    EXPECT_EQ(shown(read_window_state(pipe)), "- -");
 }
 
 TEST(WindowHost, APipeInPlaceOfTheStateIsPassedOverAndTheWindowClosesAtOnce) {
+    LINUX_ONLY("a pipe under a file's name");
     const std::string dir = test_dir("window_state_pipe");
     std::filesystem::create_directories(dir + "/state/manafall");
     ASSERT_EQ(run_command("mkfifo '" + dir + "/state/manafall/window.state'").status, 0);
@@ -153,14 +126,15 @@ TEST(WindowHost, TheNextPlayersRunOpensAsTheLastOneEnded) {
     };
     for (const auto& c : cases) {
         const std::string dir = test_dir("window_state_run");
-        const std::string file = dir + "/state/manafall/window.state";
+        const std::string state = native_path(dir + "/state"), file = window_state_in(state);
         if (c.before) {
-            std::filesystem::create_directories(dir + "/state/manafall");
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
             write_text(file, c.before);
         }
         // The offscreen driver's desktop is 1024x768: 960x720 is the largest 4:3 window.
         const RunResult run = run_manafall(
-            dir, c.arguments, "SDL_VIDEODRIVER=offscreen XDG_STATE_HOME='" + dir + "/state'");
+            dir, c.arguments,
+            "SDL_VIDEODRIVER=offscreen " + std::string(state_home_variable) + "='" + state + "'");
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
         if (c.after)
             EXPECT_EQ(read_text(file), c.after) << c.what;

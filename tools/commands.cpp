@@ -18,13 +18,13 @@ constexpr std::size_t source_limit = 16 << 20;
 // The first `limit` bytes of a regular file, and the whole file's size; Longer::refuse reads
 // nothing of a file that goes on beyond them. Anything else is refused before a byte is read.
 FileRead read_start(const fs::path& path, std::size_t limit, Longer longer) {
-    FileRead file = read_regular_file(path.string(), 0, limit, longer);
+    FileRead file = read_regular_file(utf8_of(path), 0, limit, longer);
     if (file.failure == FileRead::Failure::open)
-        throw Fault(path.string() + ": cannot open (" + std::strerror(file.error) + ")");
+        throw Fault(utf8_of(path) + ": cannot open (" + std::strerror(file.error) + ")");
     if (file.failure == FileRead::Failure::not_regular)
-        throw Fault(path.string() + ": " + file.kind + ", not a file of game data");
+        throw Fault(utf8_of(path) + ": " + file.kind + ", not a file of game data");
     if (file.failure == FileRead::Failure::read)
-        throw Fault(path.string() + ": cannot read (" + std::strerror(file.error) + ")");
+        throw Fault(utf8_of(path) + ": cannot read (" + std::strerror(file.error) + ")");
     return file;
 }
 
@@ -43,10 +43,10 @@ std::vector<uint8_t> read_data(const Item& item, const fs::path& path,
                                std::vector<std::string>& notes) {
     FileRead start = read_start(path, item.data_bytes, Longer::read_the_start);
     if (start.bytes.size() < item.data_bytes)
-        throw Fault(path.string() + ": too short, " + std::to_string(start.bytes.size()) +
+        throw Fault(utf8_of(path) + ": too short, " + std::to_string(start.bytes.size()) +
                     " bytes; the game reads " + reads(item));
     if (start.size > item.data_bytes)
-        notes.push_back(path.string() + ": " + std::to_string(start.size) +
+        notes.push_back(utf8_of(path) + ": " + std::to_string(start.size) +
                         " bytes; the game reads the first " + reads(item) +
                         " and ignores the other " + std::to_string(start.size - item.data_bytes));
     return std::move(start.bytes);
@@ -55,7 +55,7 @@ std::vector<uint8_t> read_data(const Item& item, const fs::path& path,
 std::string read_source_text(const Item& item, const fs::path& path) {
     const FileRead start = read_start(path, source_limit, Longer::refuse);
     if (start.size > source_limit)
-        throw Fault(path.string() + ": " + std::to_string(start.size) +
+        throw Fault(utf8_of(path) + ": " + std::to_string(start.size) +
                     " bytes, far more than any " + (item.form == Form::sheet ? "sheet" : "map") +
                     " of the game; not a source of its data");
     return as_text(start.bytes);
@@ -64,10 +64,10 @@ std::string read_source_text(const Item& item, const fs::path& path) {
 // A source file as the bytes of its data file. A sheet must be in the game's palette: its
 // pixels are palette indices, and any other palette would show them in other colours.
 std::vector<uint8_t> read_source(const Item& item, const fs::path& path, const std::string& text) {
-    if (item.form == Form::map) return decode_tiled_map(text, path.string());
-    Sheet sheet = decode_sheet(std::vector<uint8_t>(text.begin(), text.end()), path.string());
+    if (item.form == Form::map) return decode_tiled_map(text, utf8_of(path));
+    Sheet sheet = decode_sheet(std::vector<uint8_t>(text.begin(), text.end()), utf8_of(path));
     const std::vector<std::string> palette =
-        check_sheet_palette(item, sheet.palette, path.string());
+        check_sheet_palette(item, sheet.palette, utf8_of(path));
     if (!palette.empty()) throw Fault(palette.front());
     return std::move(sheet.records);
 }
@@ -122,13 +122,13 @@ std::vector<std::string> unpack(const fs::path& dir, const fs::path& out) {
 CheckReport check(const fs::path& dir) {
     require_name(dir, "the sources or data files");
     CheckReport report;
-    if (!fs::is_directory(dir)) throw Fault(dir.string() + ": not a folder");
+    if (!fs::is_directory(dir)) throw Fault(utf8_of(dir) + ": not a folder");
     for (const Item& item : items)
         for (const bool source : {true, false}) {
             const fs::path path = dir / (source ? item.source_name : item.data_name);
             std::error_code error;
             if (fs::symlink_status(path, error).type() == fs::file_type::not_found) continue;
-            const std::string name = path.string();
+            const std::string name = utf8_of(path);
             report.checked.push_back(name);
             try {
                 if (!source) {
@@ -157,7 +157,7 @@ CheckReport check(const fs::path& dir) {
             sources += std::string(item.source_name) + ", ";
             data_files += (data_files.empty() ? "" : ", ") + std::string(item.data_name);
         }
-        throw Fault(dir.string() + ": no game data here (" + sources + "or " + data_files + ")");
+        throw Fault(utf8_of(dir) + ": no game data here (" + sources + "or " + data_files + ")");
     }
     return report;
 }

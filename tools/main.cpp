@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "files/files.h"
 #include "tools/data.h"
 
 namespace {
@@ -21,7 +22,7 @@ void say(const std::vector<std::string>& lines) {
 }
 
 int report_check(const std::string& dir) {
-    const data::CheckReport report = data::check(dir);
+    const data::CheckReport report = data::check(path_of(dir));
     say(report.notes);
     for (std::size_t i = 0; i < report.faults.size() && i < faults_shown; ++i)
         std::fprintf(stderr, "manafall-data: %s\n", report.faults[i].c_str());
@@ -44,6 +45,8 @@ int run(int argc, char** argv) {
         "manafall-data"};
     app.set_version_flag("--version", "manafall-data " MANAFALL_VERSION);
     app.require_subcommand(1, 1);
+    // The same options on every system: a word that starts with / is a folder, as on Linux.
+    app.allow_windows_style_options(false);
 
     std::string from, to;
     CLI::App* pack = app.add_subcommand("pack",
@@ -87,8 +90,8 @@ int run(int argc, char** argv) {
     }
 
     try {
-        if (*pack) data::pack(from, to);
-        if (*unpack) say(data::unpack(from, to));
+        if (*pack) data::pack(path_of(from), path_of(to));
+        if (*unpack) say(data::unpack(path_of(from), path_of(to)));
         if (*check) return report_check(from);
     } catch (const data::Fault& fault) {
         std::fprintf(stderr, "manafall-data: %s\n", fault.what());
@@ -116,6 +119,8 @@ int delivered(int status) {
 // Whatever goes wrong, setting up the command line included, ends in one line and a failing
 // status, never in an abort.
 int main(int argc, char** argv) {
+    utf8_command_line(argc, argv);
+    binary_standard_streams();
     int status = 1;
     try {
         status = run(argc, argv);

@@ -12,6 +12,8 @@ CommandLineRead read_command_line(int argc, char** argv, const std::vector<Decla
     app.get_formatter()->column_width(26);
     // Unknown options and stray words are kept, to be named with the nearest option.
     app.allow_extras();
+    // The same options on every system: a word that starts with / is a path, as on Linux.
+    app.allow_windows_style_options(false);
     std::vector<CLI::Option*> options;
     for (const Declaration& d : declared) {
         const std::string name = "--" + d.name;

@@ -131,11 +131,11 @@ inline constexpr DataFile data_files[] = {
 };
 
 // Where the game's data files are (data_dir.cpp): --data DIR; else the current folder if it
-// holds menu.dat; else the folder of the binary if it does; else ../share/manafall beside the
-// binary's folder; else the current folder. notes gets one line (without newline) naming the
-// folder when it is not the current one, and one line for each data file there that is missing
-// or damaged (not a regular file, unreadable, empty, or shorter than the records the game
-// reads), saying what is wrong and what the player goes without.
+// holds menu.dat; else the folder of the binary if it does; else (on Linux, where `make install`
+// puts them) ../share/manafall beside the binary's folder; else the current folder. notes gets one
+// line (without newline) naming the folder when it is not the current one, and one line for each
+// data file there that is missing or damaged (not a regular file, unreadable, empty, or shorter
+// than the records the game reads), saying what is wrong and what the player goes without.
 std::string find_data_dir(const std::string& given, std::vector<std::string>& notes);
 // Why a folder given with --data cannot be the data folder (it is not there, is no folder,
 // or holds none of the three files), in one line naming it; empty when it can.

@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "host/config/config.h"
+#include "host/config/system.h"
 
 namespace fs = std::filesystem;
 
@@ -15,29 +16,22 @@ namespace {
 // The folder that stands for the current one in what find_data_dir returns.
 const std::string current_folder = ".";
 
-bool holds(const fs::path& folder, const char* name) {
+bool holds(const std::string& folder, const char* name) {
     std::error_code error;
-    return fs::is_regular_file(folder / name, error);
-}
-
-// The folder of the running binary, or empty when the system does not say.
-fs::path binary_folder() {
-    std::error_code error;
-    const fs::path binary = fs::read_symlink("/proc/self/exe", error);
-    if (error || !binary.is_absolute()) return {};
-    return binary.parent_path();
+    return fs::is_regular_file(path_of(folder) / name, error);
 }
 
 bool is_current_folder(const std::string& folder) {
     std::error_code error;
-    return folder == current_folder || fs::equivalent(folder, fs::current_path(error), error);
+    return folder == current_folder ||
+           fs::equivalent(path_of(folder), fs::current_path(error), error);
 }
 
 // What keeps the game from a data file's records, in one note that names the file and what the
 // player goes without; empty when every record the game reads is there. The game itself skips
 // such a file, or the records past its end, in silence.
 std::string fault_of(const DataFile& file, const std::string& folder, const std::string& where) {
-    const std::string path = (fs::path(folder) / file.name).string();
+    const std::string path = utf8_of(path_of(folder) / file.name);
     const std::string it = std::string(file.name) + " in " + where;
     const std::string so = std::string(": ") + file.missing;
     // Told by its kind: a socket does not even open, for a reason that names no socket.
@@ -72,7 +66,7 @@ std::string fault_of(const DataFile& file, const std::string& folder, const std:
 
 std::string refuse_data_dir(const std::string& given) {
     std::error_code error;
-    const fs::file_status status = fs::status(given, error);
+    const fs::file_status status = fs::status(path_of(given), error);
     const std::string at = "--data " + given + ": ";
     if (error && error != std::errc::no_such_file_or_directory &&
         error != std::errc::not_a_directory)
@@ -89,16 +83,12 @@ std::string refuse_data_dir(const std::string& given) {
 // or "." for the current folder.
 std::string find_data_dir(const std::string& given, std::vector<std::string>& notes) {
     std::string folder = given;
-    if (folder.empty() && !holds(current_folder, "menu.dat")) {
-        // Beside the binary (a build folder), then where `make install` puts the files.
-        if (const fs::path bin = binary_folder(); !bin.empty()) {
-            const fs::path share = (bin / ".." / "share" / "manafall").lexically_normal();
-            if (holds(bin, "menu.dat"))
-                folder = bin.string();
-            else if (holds(share, "menu.dat"))
-                folder = share.string();
-        }
-    }
+    if (folder.empty())
+        for (const std::string& place : data_folders())
+            if (holds(place, "menu.dat")) {
+                folder = place;
+                break;
+            }
     if (folder.empty()) folder = current_folder;
 
     const bool current = is_current_folder(folder);

@@ -7,6 +7,7 @@
 
 #include "host/config/command_line.h"
 #include "host/config/config.h"
+#include "host/config/system.h"
 #include "host/text/text.h"
 
 namespace {
@@ -15,24 +16,26 @@ const char* const about =
     "Manafall, Version 0.5 (1997 Vivazez): the title, the menu, the story and the map explorer, "
     "on a virtual VGA PC. With no options the game runs in a window exactly as it did on the PC.";
 
-const char* const keys_help =
-    "Keys in the game:\n"
-    "  Left, Right        choose a menu entry (the middle one does nothing)\n"
-    "  Enter, Space       confirm it: the first opens the map explorer, the third quits\n"
-    "  Esc                does nothing (as in the original)\n"
-    "  arrow keys         walk the map; Enter there ends the game\n"
-    "  H K M P            act as the arrow keys, as on the original\n"
-    "Keys of the window:\n"
-    "  Alt+Enter, F11     fullscreen on and off\n"
-    "  F12                screenshot, 1600x1200: manafall-0001.png ... in Manafall/ in the\n"
-    "                     pictures folder, or in --screenshot-dir\n"
-    "  (keys held with Alt, Ctrl or Super never reach the game; held keys repeat as on a PC;\n"
-    "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
-    "  Start is Enter, B is Esc)\n"
-    "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
-    "unusable command line, config file, --data folder or output path; 3 no window; 4 an\n"
-    "output failed while written; 5 the display went away;\n"
-    "128+N ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n";
+// The last line, the statuses of a run ended from outside, is the system's.
+const std::string keys_help =
+    std::string(
+        "Keys in the game:\n"
+        "  Left, Right        choose a menu entry (the middle one does nothing)\n"
+        "  Enter, Space       confirm it: the first opens the map explorer, the third quits\n"
+        "  Esc                does nothing (as in the original)\n"
+        "  arrow keys         walk the map; Enter there ends the game\n"
+        "  H K M P            act as the arrow keys, as on the original\n"
+        "Keys of the window:\n"
+        "  Alt+Enter, F11     fullscreen on and off\n"
+        "  F12                screenshot, 1600x1200: manafall-0001.png ... in Manafall/ in the\n"
+        "                     pictures folder, or in --screenshot-dir\n"
+        "  (keys held with Alt, Ctrl or Super never reach the game; held keys repeat as on a PC;\n"
+        "  keypad arrows work with NumLock on or off; a game controller's d-pad walks, A or\n"
+        "  Start is Enter, B is Esc)\n"
+        "Exit status: 1 the game ended; 0 --max-ms or the close button stopped the run; 2 an\n"
+        "unusable command line, config file, --data folder or output path; 3 no window; 4 an\n"
+        "output failed while written; 5 the display went away;\n") +
+    outside_ending_statuses;
 
 // What the command line and the config file gave one option.
 struct Given {
@@ -362,7 +365,8 @@ std::vector<Declaration> declarations() {
 // fault (error), message says what to print.
 ParseOutcome take_command_line(int argc, char** argv, Settings& settings, std::string& message) {
     CommandLine line;
-    switch (read_command_line(argc, argv, declarations(), {about, keys_help}, line, message)) {
+    switch (
+        read_command_line(argc, argv, declarations(), {about, keys_help.c_str()}, line, message)) {
         case CommandLineRead::help:
             return ParseOutcome::done;
         case CommandLineRead::version:
@@ -400,14 +404,6 @@ std::string option_help(const OptionRow& row) {
     if (row.takes != Takes::flag && !(value + note).empty())
         help += " (default: " + value + (value.empty() || note.empty() ? "" : " ") + note + ")";
     return help;
-}
-
-std::string default_config_path() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/manafall/manafall.conf";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/manafall/manafall.conf";
-    return {};
 }
 
 ParseOutcome parse_host_options(int argc, char** argv, HostOptions& options, std::string& message) {

@@ -3,7 +3,7 @@
 // Headless, it is the whole host: no window and no real time.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,13 +20,19 @@ constexpr int status_output_failed = 4;
 // destroyed by another program).
 constexpr int status_display_lost = 5;
 
-// The signal that asked the run to end, or 0. install_ending_signals (signals.cpp) makes every
-// signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM ...)
-// set it instead, and every host ends the run at the next wait with status 128 + signal, every
-// output complete. SIGPIPE is ignored: the write fails and says so. A fault of the program
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) ends it at once as before, with
-// its temporary files removed.
-extern volatile std::sig_atomic_t ending_signal;
+// The signal that asked the run to end, or 0. install_ending_signals (signals.cpp of posix/ or
+// windows/) makes what would end the program from outside set it instead, and every host ends
+// the run at the next wait with status 128 + signal, every output complete.
+// - Linux: every signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+//   SIGALRM ...). SIGPIPE is ignored: the write fails and says so. A fault of the program
+//   (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) ends it at once as before, with
+//   its temporary files removed.
+// - Windows: the console's events: Ctrl+C (SIGINT, 130), Ctrl+Break (SIGBREAK, 149), the
+//   console closed (as SIGHUP, 129), the user logging off or the machine shutting down (as
+//   SIGTERM, 143). A fault ends it at once, its temporary files removed by the system.
+// Set by a signal handler, or on Windows by the console's own thread: lock-free either way.
+extern std::atomic<int> ending_signal;
+static_assert(std::atomic<int>::is_always_lock_free);
 void install_ending_signals();
 
 // What every host does for a script: scripted keys, snapshots, recordings, the run limit and

@@ -1,13 +1,18 @@
 // F12's screenshots: the visible page as the first free manafall-NNNN.png of a folder, never
 // over another file, and nothing left behind when one cannot be written.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "files/files.h"
 #include "host/window/window.h"
+
+std::string make_folder(const std::string& folder, std::string* reason) {
+    const std::string error = make_folders(folder);
+    if (error.empty()) return {};
+    if (reason) *reason = error;
+    return "cannot make " + folder + ": " + error;
+}
 
 ScreenshotError take_screenshot(const std::string& folder, Aspect aspect, std::string& name) {
     ScreenshotError error;
@@ -18,15 +23,13 @@ ScreenshotError take_screenshot(const std::string& folder, Aspect aspect, std::s
         std::snprintf(file, sizeof file, "manafall-%04d.png", n);
         const std::string path = folder == "." ? std::string(file) : folder + "/" + file;
         // Made empty at once, so that no other screenshot takes the name meanwhile.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) {
+        if (!make_new_file(path)) {
+            if (errno == EEXIST) continue;
             const std::string reason = std::strerror(errno);
             return {"cannot make " + path + ": " + reason, reason};
         }
-        ::close(fd);
         if (error = write_screenshot(path, aspect); !error.message.empty()) {
-            ::unlink(path.c_str());  // the empty file that held the name
+            remove_file(path);  // the empty file that held the name
             return error;
         }
         name = file;

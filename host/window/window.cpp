@@ -3,7 +3,6 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "files/files.h"
 #include "host/frames/frames.h"
 
 namespace {
@@ -42,10 +42,11 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
-// The X server went away (killed, or our window destroyed by another client). Xlib would end
-// the process on the spot with status 1, the game's own, and no outputs; the run ends with its
-// outputs instead, without touching the display again.
+// The display went away (display.cpp says how the system tells): the run ends with its outputs
+// instead, without touching the display again.
 bool display_lost = false;
+
+}  // namespace
 
 void end_for_lost_display() {
     if (display_lost) return;
@@ -54,16 +55,7 @@ void end_for_lost_display() {
     end_process(status_display_lost);
 }
 
-int on_x_error(Display*, XErrorEvent* error) {
-    // Requests on a window someone else destroyed; anything else is not worth ending for.
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) end_for_lost_display();
-    return 0;
-}
-
-int on_x_io_error(Display*) {
-    end_for_lost_display();
-    return 0;  // not reached: Xlib would exit when it returns
-}
+namespace {
 
 class WindowHost final : public ScriptedHost {
   public:
@@ -164,9 +156,7 @@ class WindowHost final : public ScriptedHost {
 
     void screenshot(uint64_t frame_us) {
         std::vector<std::string> notes;
-        const std::string folder = screenshot_folder(
-            screenshot_dir_, [](const char* name) -> const char* { return std::getenv(name); },
-            notes);
+        const std::string folder = screenshot_folder(screenshot_dir_, environment, notes);
         for (const std::string& note : notes)
             std::fprintf(stderr, "manafall: %s\n", note.c_str());
         std::string name;
@@ -330,7 +320,7 @@ void set_icon(SDL_Window* window) {
 ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // Without a display SDL would fall back to drawing nowhere, after a stack of warnings.
     const bool driver_chosen = environment_has("SDL_VIDEODRIVER");
-    if (!driver_chosen && !environment_has("DISPLAY") && !environment_has("WAYLAND_DISPLAY")) {
+    if (!driver_chosen && !display_expected()) {
         error = no_display;
         return nullptr;
     }
@@ -350,10 +340,7 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     // The window as the player left it, unless this run is given its own (scripted keys, or
     // --scale and --fullscreen) or it no longer fits the desktop.
     const bool scripted = !options.keys.empty() || !options.keys_file.empty();
-    const std::string state_path =
-        scripted
-            ? ""
-            : window_state_path([](const char* name) -> const char* { return std::getenv(name); });
+    const std::string state_path = scripted ? "" : window_state_path(environment);
     WindowState state = state_path.empty() ? WindowState{} : read_window_state(state_path);
     int w = 0, h = 0;
     window_size_for(window_factor(options), options.aspect, w, h);
@@ -375,10 +362,7 @@ ScriptedHost* create_window_host(HostOptions& options, std::string& error) {
     const int windowed_w = w, windowed_h = h;
     window_size_for(1, options.aspect, w, h);
     SDL_SetWindowMinimumSize(window.get(), w, h);
-    if (driver == "x11") {
-        XSetErrorHandler(on_x_error);
-        XSetIOErrorHandler(on_x_io_error);
-    }
+    watch_for_lost_display(driver);
     set_icon(window.get());
     // The game takes no mouse: its pointer would only sit over the picture.
     SDL_ShowCursor(SDL_DISABLE);

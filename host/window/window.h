@@ -35,17 +35,18 @@ void screenshot_factors(Aspect aspect, int& kx, int& ky);
 // colours (screenshot_png.cpp).
 ScreenshotError write_screenshot(const std::string& path, Aspect aspect);
 
-// Reads an environment variable (null when unset), for tests to give their own.
+// Reads an environment variable in UTF-8 (null when unset), for tests to give their own.
 using EnvLookup = const char* (*)(const char*);
-// The screenshots' folder (screenshot_folder.cpp): given (--screenshot-dir) when not empty;
-// else Manafall/ in the pictures folder: $XDG_PICTURES_DIR, else the last XDG_PICTURES_DIR
-// line of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs) read as xdg-user-dirs
-// reads it, else ~/Pictures. A relative path (in the variable or the file) and a line that is
-// not "$HOME/..." or "/..." in double quotes are left out, each with a line in notes.
+// The screenshots' folder (places.cpp of posix/ or windows/): given (--screenshot-dir) when not
+// empty; else Manafall in the pictures folder. On Linux that is $XDG_PICTURES_DIR, else the
+// last XDG_PICTURES_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs)
+// read as xdg-user-dirs reads it, else ~/Pictures; a relative path (in the variable or the
+// file) and a line that is not "$HOME/..." or "/..." in double quotes are left out, each with
+// a line in notes. On Windows it is the Pictures known folder (env is not asked).
 std::string screenshot_folder(const std::string& given, EnvLookup env,
                               std::vector<std::string>& notes);
-// Makes folder and those above it when missing; an error message or empty (and the system's
-// reason alone into reason, when given).
+// Makes folder and those above it when missing (screenshot.cpp); an error message or empty
+// (and the system's reason alone into reason, when given).
 std::string make_folder(const std::string& folder, std::string* reason = nullptr);
 
 // The window as the player left it (window_state.cpp), remembered between runs that are
@@ -59,8 +60,10 @@ struct WindowState {
     Size square_size;  // with --aspect square
     Size& size_for(Aspect aspect) { return aspect == Aspect::square ? square_size : size; }
 };
-// $XDG_STATE_HOME/manafall/window.state, or ~/.local/state/manafall/window.state; empty when
-// neither variable holds an absolute path.
+// Where it is kept (places.cpp of posix/ or windows/): on Linux
+// $XDG_STATE_HOME/manafall/window.state, or ~/.local/state/manafall/window.state, empty when
+// neither variable holds an absolute path; on Windows %LOCALAPPDATA%\Manafall\window.state, or
+// that folder as the system names it when the variable holds no absolute path.
 std::string window_state_path(EnvLookup env);
 // `fullscreen = 0|1`, `size = WxH` and `square-size = WxH` lines; anything odd (and a missing
 // file) is left out.
@@ -162,3 +165,12 @@ void prefer_plain_window_surface();
 
 // The game's icon as RGBA pixels (red, green, blue, alpha bytes), for the window's icon.
 bool game_icon(std::vector<uint8_t>& rgba, int& width, int& height);
+
+// The display going away under the window (display.cpp of posix/ or windows/): the system's way
+// of telling it, for SDL's video driver, is watched from now on, and ends the run through
+// end_for_lost_display (window.cpp), which says so once and ends with status_display_lost.
+void watch_for_lost_display(const std::string& driver);
+// Whether the system has a display to open a window on, before SDL is asked (on Linux, one
+// that $DISPLAY or $WAYLAND_DISPLAY names).
+bool display_expected();
+void end_for_lost_display();

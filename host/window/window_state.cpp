@@ -26,14 +26,6 @@ int number_in(std::string_view s, int low, int high) {
 
 }  // namespace
 
-std::string window_state_path(EnvLookup env) {
-    const char* state = env("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::string(state) + "/manafall/window.state";
-    const char* home = env("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/manafall/window.state";
-    return {};
-}
-
 WindowState parse_window_state(const std::string& text) {
     WindowState state;
     check_lines(text, "", [&](std::string_view line, std::size_t) -> std::string {

@@ -1,12 +1,14 @@
 #include "tests/support/files.h"
 
-#include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "files/files.h"
 
 std::string test_dir(const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(MANAFALL_TEST_TMP) / name;
@@ -51,24 +53,20 @@ std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
-RunResult run_command(const std::string& command) {
-    RunResult result{-1, {}};
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        result.output.append(chunk, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+std::string in_dir(const std::string& dir, const std::string& name) {
+    return utf8_of(path_of(dir) / name);
 }
 
-RunResult run_manafall(const std::string& dir, const std::string& arguments,
-                       const std::string& environment) {
-    // The config file of whoever runs the tests takes no part (a folder that is never made).
-    return run_command("cd '" + dir +
-                       "' && XDG_CONFIG_HOME='" MANAFALL_TEST_TMP "/no-user-config-folder' " +
-                       environment + " '" MANAFALL_BINARY "' " + arguments);
+bool gunzip(const std::string& from, const std::string& to) {
+    gzFile in = gzopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::ofstream out(path_of(to), std::ios::binary);
+    char chunk[1 << 16];
+    int n = 0;
+    while ((n = gzread(in, chunk, sizeof chunk)) > 0)
+        out.write(chunk, n);
+    const bool whole = n == 0 && gzclose(in) == Z_OK;
+    return whole && out.good();
 }
 
 bool same_keys(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {

@@ -2,14 +2,15 @@
 // looked for in a folder that never exists (one path for every test process, so nothing races).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "tests/support/files.h"
 
 namespace {
 
 class NoUserConfig : public ::testing::Environment {
   public:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", MANAFALL_TEST_TMP "/no-user-config-folder", 1);
+        set_environment(config_home_variable,
+                        native_path(MANAFALL_TEST_TMP "/no-user-config-folder").c_str());
     }
 };
 

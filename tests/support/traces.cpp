@@ -5,24 +5,20 @@
 #include <sstream>
 
 #include "display/display.h"
+#include "tests/support/files.h"
 
 std::vector<std::string> traced(const std::function<void()>& fn) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    pc.trace = open_memstream(&buffer, &size);
+    Capture capture;
+    pc.trace = capture.file();
     try {
         fn();
     } catch (...) {
-        std::fclose(pc.trace);
         pc.trace = nullptr;
-        std::free(buffer);
         throw;
     }
-    std::fclose(pc.trace);
     pc.trace = nullptr;
     std::vector<std::string> lines;
-    std::istringstream in(std::string(buffer, size));
-    std::free(buffer);
+    std::istringstream in(capture.text());
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;

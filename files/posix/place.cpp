@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <random>
 #include <string>
 
-#include "files/files.h"
+#include "files/posix/system.h"
 
 void UniqueFd::reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
@@ -45,7 +47,7 @@ bool read_link(int folder, const std::string& name, std::string& target) {
 }
 
 FileIdentity identity_of(const struct stat& st, std::string name = {}) {
-    return {st.st_dev, st.st_ino, std::move(name)};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), std::move(name)};
 }
 
 // Standard output or standard error when st is the file it has open for writing, or -1.
@@ -65,13 +67,26 @@ int standard_descriptor(const struct stat& st) {
 
 }  // namespace
 
+OutputPlace::System& system_of(OutputPlace& place) {
+    if (!place.system) place.system = std::make_shared<OutputPlace::System>();
+    return *place.system;
+}
+
+bool identity_of(const std::string& path, FileIdentity& identity) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    identity = identity_of(st);
+    return true;
+}
+
 bool find_output_place(const std::string& path, OutputPlace& place) {
     place = OutputPlace{};
+    OutputPlace::System& s = system_of(place);
     if (path == "-") {
-        if (::fstat(STDOUT_FILENO, &place.st) != 0) return false;
+        if (::fstat(STDOUT_FILENO, &s.st) != 0) return false;
         place.kind = OutputPlace::Kind::as_it_is;
-        place.standard = STDOUT_FILENO;
-        place.identity = identity_of(place.st);
+        s.standard = STDOUT_FILENO;
+        place.identity = identity_of(s.st);
         return true;
     }
     if (path.empty()) {
@@ -82,9 +97,9 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
     struct stat end {};
     const bool there = ::stat(path.c_str(), &end) == 0;
     if (!there && errno != ENOENT) return false;
-    if (there && (place.standard = standard_descriptor(end)) >= 0) {
+    if (there && (s.standard = standard_descriptor(end)) >= 0) {
         place.kind = OutputPlace::Kind::as_it_is;
-        place.st = end;
+        s.st = end;
         place.identity = identity_of(end);
         return true;
     }
@@ -94,7 +109,7 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
     }
     if (there && !S_ISREG(end.st_mode)) {
         place.kind = OutputPlace::Kind::as_it_is;
-        place.st = end;
+        s.st = end;
         place.identity = identity_of(end);
         return true;
     }
@@ -126,7 +141,7 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
                 return false;
             }
             place.kind = OutputPlace::Kind::file;
-            place.st = st;
+            s.st = st;
             place.identity = identity_of(st);
             break;
         }
@@ -139,7 +154,36 @@ bool find_output_place(const std::string& path, OutputPlace& place) {
         split(target, folder, name);
         at = open_folder(target.starts_with('/') ? AT_FDCWD : at.get(), folder);
     }
-    place.folder = std::move(at);
-    place.name = name;
+    s.folder = std::move(at);
+    s.name = name;
     return true;
+}
+
+// A hard link: without one (a file system that has none) that output cannot be put back, as a
+// plain rename could not.
+std::string keep_second_name(const OutputPlace& place) {
+    if (place.kind != OutputPlace::Kind::file) return {};
+    static std::minstd_rand numbers(static_cast<std::minstd_rand::result_type>(::getpid()));
+    for (int tries = 0; tries < 100; ++tries) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".manafall-kept-%06u",
+                      static_cast<unsigned>(numbers() % 1000000));
+        const int folder = place.system->folder.get();
+        if (::linkat(folder, place.system->name.c_str(), folder, name, 0) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+void put_back(const OutputPlace& place, std::string& kept) {
+    const int folder = place.system->folder.get();
+    if (!kept.empty()) {
+        if (::renameat(folder, kept.c_str(), folder, place.system->name.c_str()) == 0) kept.clear();
+    } else if (place.kind == OutputPlace::Kind::new_file) {
+        ::unlinkat(folder, place.system->name.c_str(), 0);
+    }
+}
+
+void drop_second_name(const OutputPlace& place, const std::string& kept) {
+    if (!kept.empty()) ::unlinkat(place.system->folder.get(), kept.c_str(), 0);
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
+#include "files/posix/system.h"
 
 namespace {
 
@@ -161,14 +161,15 @@ bool mounted_in(const struct statx& file, const struct statx& folder) {
 // would replace the file there): false with EPERM for a folder or a file that keeps its names
 // (append-only or immutable, or another's file in a sticky folder), EBUSY for a file mounted
 // over its name. A temporary file can still be made in such a folder.
-bool rename_can_replace(const OutputPlace& place) {
+bool rename_can_replace(const OutputPlace& at) {
+    const OutputPlace::System& place = *at.system;
     constexpr unsigned asked = STATX_BASIC_STATS | STATX_MNT_ID;
     constexpr uint64_t keeps_names = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
     // A system that cannot say (no statx) refuses nothing here: the end will say.
     struct statx folder {};
     if (::statx(place.folder.get(), "", AT_EMPTY_PATH, asked, &folder) != 0) return true;
     struct statx file {};
-    const bool replaces = place.kind == OutputPlace::Kind::file;
+    const bool replaces = at.kind == OutputPlace::Kind::file;
     if (replaces &&
         ::statx(place.folder.get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW, asked, &file) != 0)
         return true;
@@ -200,18 +201,36 @@ void remove_temporary_files() {
         if (t.used) ::unlinkat(t.folder, t.name, 0);
 }
 
+// The writer's part: the stdio stream it hands out, on the descriptor it writes through.
+struct OutputFile::State {
+    std::FILE* file = nullptr;
+    UniqueFd fd;
+    int error = 0;  // errno of the first write that failed
+    OutputPlace place;
+    int temporary = -1;  // its entry among the temporary files, or -1 written as it is
+
+    static ssize_t write_out(void* self, const char* bytes, std::size_t size);
+    bool close_file();
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
 OutputFile::~OutputFile() {
     discard();
 }
 
-ssize_t OutputFile::write_out(void* self, const char* bytes, std::size_t size) {
-    OutputFile& out = *static_cast<OutputFile*>(self);
-    for (std::size_t done = 0; done < size && out.error_ == 0;) {
-        const ssize_t n = ::write(out.fd_.get(), bytes + done, size - done);
+std::FILE* OutputFile::file() const {
+    return state_->file;
+}
+
+ssize_t OutputFile::State::write_out(void* self, const char* bytes, std::size_t size) {
+    State& out = *static_cast<State*>(self);
+    for (std::size_t done = 0; done < size && out.error == 0;) {
+        const ssize_t n = ::write(out.fd.get(), bytes + done, size - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else
-            out.error_ = n < 0 ? errno : EIO;
+            out.error = n < 0 ? errno : EIO;
     }
     // All taken, so stdio never tries again: after a failure the rest is dropped.
     return static_cast<ssize_t>(size);
@@ -219,20 +238,22 @@ ssize_t OutputFile::write_out(void* self, const char* bytes, std::size_t size) {
 
 bool OutputFile::open(const std::string& path, Takes takes) {
     discard();
-    error_ = 0;
-    if (!find_output_place(path, place_)) return false;
-    if (takes == Takes::only_a_file && place_.kind == OutputPlace::Kind::as_it_is) {
-        place_ = {};
+    State& s = *state_;
+    s.error = 0;
+    if (!find_output_place(path, s.place)) return false;
+    const OutputPlace::System& place = *s.place.system;
+    if (takes == Takes::only_a_file && s.place.kind == OutputPlace::Kind::as_it_is) {
+        s.place = {};
         errno = EEXIST;
         return false;
     }
     int fd = -1;
-    if (place_.kind != OutputPlace::Kind::as_it_is)
-        fd = make_temporary(place_.folder.get(),
-                            place_.kind == OutputPlace::Kind::file ? &place_.st : nullptr,
-                            temporary_);
-    else if (place_.standard >= 0)
-        fd = ::fcntl(place_.standard, F_DUPFD_CLOEXEC, 0);
+    if (s.place.kind != OutputPlace::Kind::as_it_is)
+        fd = make_temporary(place.folder.get(),
+                            s.place.kind == OutputPlace::Kind::file ? &place.st : nullptr,
+                            s.temporary);
+    else if (place.standard >= 0)
+        fd = ::fcntl(place.standard, F_DUPFD_CLOEXEC, 0);
     else
         fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -241,10 +262,10 @@ bool OutputFile::open(const std::string& path, Takes takes) {
         errno = error;
         return false;
     }
-    fd_.reset(fd);
-    static const cookie_io_functions_t io = {nullptr, &OutputFile::write_out, nullptr, nullptr};
-    file_ = ::fopencookie(this, "w", io);
-    if (!file_) {
+    s.fd.reset(fd);
+    static const cookie_io_functions_t io = {nullptr, &State::write_out, nullptr, nullptr};
+    s.file = ::fopencookie(&s, "w", io);
+    if (!s.file) {
         const int error = errno;
         discard();
         errno = error;
@@ -253,53 +274,57 @@ bool OutputFile::open(const std::string& path, Takes takes) {
     return true;
 }
 
-bool OutputFile::close_file() {
-    std::fclose(file_);  // what is buffered goes through write_out
-    file_ = nullptr;
-    if (::close(fd_.release()) != 0 && error_ == 0) error_ = errno;
-    return error_ == 0;
+bool OutputFile::State::close_file() {
+    std::fclose(file);  // what is buffered goes through write_out
+    file = nullptr;
+    if (::close(fd.release()) != 0 && error == 0) error = errno;
+    return error == 0;
 }
 
 bool OutputFile::finish() {
-    if (!file_) {
+    State& s = *state_;
+    if (!s.file) {
         errno = EBADF;
         return false;
     }
     // The lock goes with the file's last descriptor: one stays until the file has its name.
-    const UniqueFd held(temporary_ >= 0 ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    if (close_file() && temporary_ >= 0) {
-        const int folder = place_.folder.get();
-        if (::renameat(folder, temporaries[temporary_].name, folder, place_.name.c_str()) == 0) {
-            drop_temporary(temporary_, false);
-            temporary_ = -1;
+    const UniqueFd held(s.temporary >= 0 ? ::fcntl(s.fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (s.close_file() && s.temporary >= 0) {
+        const int folder = s.place.system->folder.get();
+        if (::renameat(folder, temporaries[s.temporary].name, folder,
+                       s.place.system->name.c_str()) == 0) {
+            drop_temporary(s.temporary, false);
+            s.temporary = -1;
         } else {
-            error_ = errno;
+            s.error = errno;
         }
     }
-    if (error_ == 0) {
-        place_ = {};
+    if (s.error == 0) {
+        s.place = {};
         return true;
     }
-    const int error = error_;
+    const int error = s.error;
     discard();
     errno = error;
     return false;
 }
 
 void OutputFile::discard() {
+    State& s = *state_;
     // Removed while it is still held, so that no other run takes it for a stale one.
-    if (temporary_ >= 0) drop_temporary(temporary_, true);
-    temporary_ = -1;
-    if (file_) {
-        if (error_ == 0) error_ = ECANCELED;  // nothing more is written
-        close_file();
+    if (s.temporary >= 0) drop_temporary(s.temporary, true);
+    s.temporary = -1;
+    if (s.file) {
+        if (s.error == 0) s.error = ECANCELED;  // nothing more is written
+        s.close_file();
     }
-    fd_.reset();
-    place_ = {};
+    s.fd.reset();
+    s.place = {};
 }
 
-bool output_can_be_written(const std::string& path, const OutputPlace& place) {
-    if (place.kind == OutputPlace::Kind::as_it_is) {
+bool output_can_be_written(const std::string& path, const OutputPlace& at) {
+    const OutputPlace::System& place = *at.system;
+    if (at.kind == OutputPlace::Kind::as_it_is) {
         if (place.standard >= 0) {
             const int flags = ::fcntl(place.standard, F_GETFL);
             if (flags < 0) return false;
@@ -313,11 +338,11 @@ bool output_can_be_written(const std::string& path, const OutputPlace& place) {
         }
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     }
-    if (place.kind == OutputPlace::Kind::file &&
+    if (at.kind == OutputPlace::Kind::file &&
         ::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
     // Before the temporary file: one made in an append-only folder could not be removed.
-    if (!rename_can_replace(place)) return false;
+    if (!rename_can_replace(at)) return false;
     int entry = -1;
     const int fd = make_temporary(place.folder.get(), nullptr, entry);
     if (fd < 0) return false;

@@ -8,7 +8,7 @@
 #include "files/files.h"
 #include "host/scripted/scripted.h"
 
-volatile std::sig_atomic_t ending_signal = 0;
+std::atomic<int> ending_signal{0};
 
 namespace {
 

@@ -1,8 +1,7 @@
-// Where F12's screenshots go: the desktop's pictures folder as the XDG user dirs name it, in a
-// Manafall folder of their own.
-#include <filesystem>
+// Where the window keeps its things on Linux: F12's screenshots in the desktop's pictures folder
+// as the XDG user dirs name it, in a Manafall folder of their own, and the window's state in the
+// XDG state folder.
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "files/files.h"
@@ -107,10 +106,10 @@ std::string screenshot_folder(const std::string& given, EnvLookup env,
     return pictures + "/Manafall";
 }
 
-std::string make_folder(const std::string& folder, std::string* reason) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error) return {};
-    if (reason) *reason = error.message();
-    return "cannot make " + folder + ": " + error.message();
+std::string window_state_path(EnvLookup env) {
+    const char* state = env("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/manafall/window.state";
+    const char* home = env("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/state/manafall/window.state";
+    return {};
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <future>
 
+#include "files/posix/system.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -8,10 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <iterator>
-
-#include "files/files.h"
+#include "files/posix/system.h"
 
 namespace {
 
@@ -35,16 +32,6 @@ void remove_if_stale(int folder, const char* name) {
 }
 
 }  // namespace
-
-bool is_temporary_name(const char* name) {
-    const std::size_t prefix = std::size(temporary_prefix) - 1;
-    if (std::strncmp(name, temporary_prefix, prefix) != 0 || std::strlen(name) != prefix + 6)
-        return false;
-    for (const char* c = name + prefix; *c; ++c)
-        if (!(('0' <= *c && *c <= '9') || ('A' <= *c && *c <= 'Z') || ('a' <= *c && *c <= 'z')))
-            return false;
-    return true;
-}
 
 void remove_stale_temporaries(int folder) {
     // The folders looked at, each before this run made its own files there. Past this many,
