@@ -248,8 +248,11 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         });
         assert.equal(state, spoil ? "redundant" : "activated");
         await waitForCaches(page, spoil ? before : [`manafall-${version}`]);
+        // (A worker thrown away stops at the first bad file, perhaps before the record.)
+        const changed = ["/files.json", "/page.js", "/sw.js"];
         const fetched = copy.answers.map((a) => a.path).sort();
-        assert.deepEqual(fetched, ["/files.json", "/page.js", "/sw.js"], "only what changed");
+        if (spoil) assert.ok(fetched.every((p) => changed.includes(p)), `fetched ${fetched}`);
+        else assert.deepEqual(fetched, changed, "only what changed, once");
 
         // The next start, offline, is the build of the copy kept.
         await context.setOffline(true);
@@ -405,6 +408,31 @@ describe("the program's files however they come", { concurrency: true }, () => {
         await served.close();
       }
     });
+});
+
+// A host that allows no script written inside the page: the page's head cannot ask for the
+// program's files early, and offline.js asks for them itself.
+test("the page starts where its host refuses scripts inside the page", async () => {
+  const policy = "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'";
+  const answer = (request, response) => {
+    response.writeHead(200, {
+      "Content-Type": "text/html; charset=utf-8",
+      "Content-Security-Policy": policy,
+    });
+    response.end(fs.readFileSync(path.join(h.webDir, "index.html")));
+  };
+  const served = await h.servePageWith({ "/": answer });
+  const { page, context, errors } = await h.openPage(browser, served.url);
+  try {
+    await running(page);
+    assert.equal(await page.isVisible("#fault"), false);
+    // The refusal itself is the one error, the browser's word on its host's policy.
+    assert.ok(errors.length > 0, "the page's own script was refused");
+    assert.deepEqual(errors.filter((e) => !/Content Security Policy/.test(e)), []);
+  } finally {
+    await context.close();
+    await served.close();
+  }
 });
 
 // The build's compressed copies are the files themselves.
