@@ -10,18 +10,21 @@
 // behind a counting relay, which sees every byte both ways whichever server it is.
 import net from "node:net";
 import path from "node:path";
-import {fileURLToPath} from "node:url";
+import { fileURLToPath } from "node:url";
 
 import * as h from "../tests/browser/harness.mjs";
-import {serve} from "../tests/browser/serve.mjs";
+import { serve } from "../tests/browser/serve.mjs";
 
 const args = process.argv.slice(2);
 const list = args.includes("--list");
 const [runsArg = "7"] = args.filter((a) => !a.startsWith("--"));
 const runs = Number(runsArg);
 if (
-  !Number.isInteger(runs) || runs < 1 || runs > 100 ||
-  args.some((a) => a.startsWith("--") && a !== "--list")) {
+  !Number.isInteger(runs) ||
+  runs < 1 ||
+  runs > 100 ||
+  args.some((a) => a.startsWith("--") && a !== "--list")
+) {
   console.error("usage: node bench/page_first_visit.mjs [RUNS] [--list], RUNS from 1 to 100");
   process.exit(2);
 }
@@ -67,7 +70,10 @@ async function countingRelay(port) {
       const taken = log.map(({ method, path, bytes, head }) => {
         const lines = head.slice(0, head.indexOf("\r\n\r\n")).split("\r\n");
         const header = (name) =>
-          lines.find((l) => l.toLowerCase().startsWith(name + ":"))?.slice(name.length + 1).trim();
+          lines
+            .find((l) => l.toLowerCase().startsWith(name + ":"))
+            ?.slice(name.length + 1)
+            .trim();
         const status = Number(lines[0].split(" ")[1]);
         return { method, path, status, encoding: header("content-encoding") ?? "", bytes };
       });
@@ -87,7 +93,7 @@ async function countingRelay(port) {
 function watchFirstPicture() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   window.benchFirstPicture = null;
-  CanvasRenderingContext2D.prototype.putImageData = function(image, ...rest) {
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     const result = put.call(this, image, ...rest);
     if (window.benchFirstPicture === null) {
       const data = image.data;
@@ -102,8 +108,9 @@ function watchFirstPicture() {
 }
 
 const firstPicture = async (page) =>
-  (await page.waitForFunction(() => window.benchFirstPicture, null, { timeout: 30000 }))
-    .jsonValue();
+  (
+    await page.waitForFunction(() => window.benchFirstPicture, null, { timeout: 30000 })
+  ).jsonValue();
 
 // The plain page's offline copy: its one file kept at install, served from there.
 const plainWorker = `
@@ -192,23 +199,39 @@ console.log(
     `page ${h.webDir}: median (range)`,
 );
 const rows = [["", "first picture cold ms", "offline ms", "requests", "KB on the wire"]];
-for (const [name, visits] of [["the page", results.game], ["plain page", results.plain], ]) {
+for (const [name, visits] of [
+  ["the page", results.game],
+  ["plain page", results.plain],
+]) {
   const total = (v) => v.requests.reduce((sum, r) => sum + r.bytes, 0);
   rows.push([
     name,
     spread(visits.map((v) => v.cold)),
     spread(visits.map((v) => v.offline)),
     spread(visits.map((v) => v.requests.length)),
-    spread(visits.map((v) => total(v) / 1000), 1),
+    spread(
+      visits.map((v) => total(v) / 1000),
+      1,
+    ),
   ]);
 }
 const ratio = (kind) =>
   median(results.game.map((v) => v[kind])) / median(results.plain.map((v) => v[kind]));
-rows.push(
-  ["page / plain", ratio("cold").toFixed(2) + "x", ratio("offline").toFixed(2) + "x", "", ""]);
+rows.push([
+  "page / plain",
+  ratio("cold").toFixed(2) + "x",
+  ratio("offline").toFixed(2) + "x",
+  "",
+  "",
+]);
 const widths = rows[0].map((_, c) => Math.max(...rows.map((row) => row[c].length)));
 for (const row of rows)
-  console.log(row.map((cell, c) => cell.padEnd(widths[c])).join("  ").trimEnd());
+  console.log(
+    row
+      .map((cell, c) => cell.padEnd(widths[c]))
+      .join("  ")
+      .trimEnd(),
+  );
 
 const offlineTraffic = results.game.flatMap((v) => v.offlineRequests);
 if (offlineTraffic.length)
@@ -216,7 +239,10 @@ if (offlineTraffic.length)
 const shown = list ? results.game : results.game.slice(0, 1);
 shown.forEach((v, n) => {
   const bytes = v.requests.reduce((sum, r) => sum + r.bytes, 0);
-  console.log(`the page's first visit${list ? ` (run ${n + 1})` : ""}: ${
-    v.requests.length} requests, ${kb(bytes)} KB`);
+  console.log(
+    `the page's first visit${list ? ` (run ${n + 1})` : ""}: ${
+      v.requests.length
+    } requests, ${kb(bytes)} KB`,
+  );
   for (const line of requestList(v.requests)) console.log(line);
 });

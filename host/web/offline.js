@@ -64,6 +64,8 @@
       } catch (error) {
         throw new Fault(name, why(error, "it could not be fetched"));
       }
+      // Until its body is read (once the record has come), only the record's download is timed.
+      clearTimeout(timer);
       const status = `${response.status} ${response.statusText}`.trim();
       if (!response.ok) throw new Fault(name, `the server answered ${status}`);
       return response;
@@ -80,6 +82,7 @@
       }
       const reader = response.body.getReader();
       let size = 0;
+      waiting();
       for (;;) {
         let part;
         try {

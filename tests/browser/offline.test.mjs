@@ -5,16 +5,16 @@
 //
 // Run: node --test tests/browser/offline.test.mjs (after make web; make test runs it).
 import assert from "node:assert/strict";
-import {execFileSync} from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import {after, before, describe, test} from "node:test";
+import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
 
 import * as h from "./harness.mjs";
-import {serve} from "./serve.mjs";
+import { serve } from "./serve.mjs";
 
 const record = () => JSON.parse(fs.readFileSync(path.join(h.webDir, "files.json"), "utf8"));
 
@@ -75,7 +75,7 @@ const offlineCaches = (page) =>
 
 // Waits until the page's origin holds the offline copies named, and no other.
 async function waitForCaches(page, names, timeout = 10000) {
-  for (const start = Date.now();; await new Promise((r) => setTimeout(r, 100))) {
+  for (const start = Date.now(); ; await new Promise((r) => setTimeout(r, 100))) {
     const held = await offlineCaches(page);
     if (JSON.stringify(held) === JSON.stringify(names)) return;
     if (Date.now() - start > timeout)
@@ -133,8 +133,8 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
           return { width: bitmap.width, height: bitmap.height, data };
         }
         const art = await pixels(await (await fetch(`data:image/png;base64,${iconBase64}`)).blob());
-        const manifest =
-          await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+        const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href))
+          .json();
         const seen = [];
         for (const { src, sizes } of manifest.icons) {
           const response = await fetch(new URL(src, document.baseURI));
@@ -147,7 +147,8 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
               for (let c = 0; c < 4; ++c)
                 if (
                   data[(y * width + x) * 4 + c] !==
-                  art.data[(Math.floor(y / k) * art.width + Math.floor(x / k)) * 4 + c])
+                  art.data[(Math.floor(y / k) * art.width + Math.floor(x / k)) * 4 + c]
+                )
                   ++unlike;
           seen.push({ src, sizes, status: response.status, size: `${width}x${height}`, unlike });
         }
@@ -191,9 +192,9 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
     t.diagnostic(`(online, first visit: ${online.toFixed(0)} ms to a running game)`);
     // (The Record button's check of the browser's encoder runs in a worker of its own, from a
     // blob: address: no download.)
-    const fromNetwork =
-      responses.filter((r) => !r.fromServiceWorker() && !r.url().startsWith("blob:"))
-        .map((r) => r.url());
+    const fromNetwork = responses
+      .filter((r) => !r.fromServiceWorker() && !r.url().startsWith("blob:"))
+      .map((r) => r.url());
     assert.deepEqual(fromNetwork, [], "every file came from the service worker");
     assert.ok(responses.length >= 6, `only ${responses.length} files answered`);
 
@@ -236,9 +237,8 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         // The new build's worker, asked for as a visit does, ends up installed or thrown away.
         const state = await page.evaluate(async () => {
           const registration = await navigator.serviceWorker.getRegistration();
-          const found = new Promise(
-            (resolve) =>
-              registration.addEventListener("updatefound", () => resolve(registration.installing)),
+          const found = new Promise((resolve) =>
+            registration.addEventListener("updatefound", () => resolve(registration.installing)),
           );
           await registration.update();
           const worker = await found;
@@ -251,7 +251,11 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         // (A worker thrown away stops at the first bad file, perhaps before the record.)
         const changed = ["/files.json", "/page.js", "/sw.js"];
         const fetched = copy.answers.map((a) => a.path).sort();
-        if (spoil) assert.ok(fetched.every((p) => changed.includes(p)), `fetched ${fetched}`);
+        if (spoil)
+          assert.ok(
+            fetched.every((p) => changed.includes(p)),
+            `fetched ${fetched}`,
+          );
         else assert.deepEqual(fetched, changed, "only what changed, once");
 
         // The next start, offline, is the build of the copy kept.
@@ -297,7 +301,11 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         for (let seen = -1; seen !== answers.length; await new Promise((r) => setTimeout(r, 500)))
           seen = answers.length;
         const paths = answers.map((a) => a.path);
-        assert.deepEqual(paths.filter((p, i) => paths.indexOf(p) !== i), [], "none twice");
+        assert.deepEqual(
+          paths.filter((p, i) => paths.indexOf(p) !== i),
+          [],
+          "none twice",
+        );
         const names = Object.keys(record().files).filter((name) => name !== "index.html");
         const all = ["/", "/files.json", "/sw.js", ...names.map((name) => "/" + name)];
         assert.deepEqual([...paths].sort(), all.sort());
@@ -344,15 +352,15 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
 const shortened = /it has \d+ bytes where this build's has \d+/;
 describe("a missing or damaged file is named on the page", { concurrency: true }, () => {
   const cases = [
-    { file: "manafall.data", spoil: remove, says: /the server answered 404 Not Found/},
+    { file: "manafall.data", spoil: remove, says: /the server answered 404 Not Found/ },
     { file: "manafall.data", spoil: truncate, says: shortened },
-    { file: "manafall.data", spoil: alter, says: /the checksum differs/},
-    { file: "manafall.wasm", spoil: remove, says: /the server answered 404 Not Found/},
+    { file: "manafall.data", spoil: alter, says: /the checksum differs/ },
+    { file: "manafall.wasm", spoil: remove, says: /the server answered 404 Not Found/ },
     { file: "manafall.wasm", spoil: truncate, says: shortened },
-    { file: "manafall.wasm", spoil: alter, says: /the checksum differs/},
-    { file: "manafall.wasm", spoil: truncateRecorded, says: /it does not compile/},
-    { file: "manafall.js", spoil: remove, says: /it could not be loaded/},
-    { file: "files.json", spoil: remove, says: /the server answered 404 Not Found/},
+    { file: "manafall.wasm", spoil: alter, says: /the checksum differs/ },
+    { file: "manafall.wasm", spoil: truncateRecorded, says: /it does not compile/ },
+    { file: "manafall.js", spoil: remove, says: /it could not be loaded/ },
+    { file: "files.json", spoil: remove, says: /the server answered 404 Not Found/ },
   ];
   for (const { file, spoil, says } of cases)
     test(`${file}: ${spoil.name}`, { timeout: 60000 }, async (t) => {
@@ -428,7 +436,10 @@ test("the page starts where its host refuses scripts inside the page", async () 
     assert.equal(await page.isVisible("#fault"), false);
     // The refusal itself is the one error, the browser's word on its host's policy.
     assert.ok(errors.length > 0, "the page's own script was refused");
-    assert.deepEqual(errors.filter((e) => !/Content Security Policy/.test(e)), []);
+    assert.deepEqual(
+      errors.filter((e) => !/Content Security Policy/.test(e)),
+      [],
+    );
   } finally {
     await context.close();
     await served.close();
@@ -464,8 +475,7 @@ test("a program file longer than its record is not read to its end", async () =>
     await page.waitForSelector("#fault", { state: "visible", timeout: 30000 });
     assert.match(
       await page.textContent("#fault"),
-      new RegExp(
-        `^manafall\\.wasm is missing or damaged: it has more bytes than this build's ${size}\\.`),
+      new RegExp(`^manafall\\.wasm is missing or damaged: it has more bytes than this build's ${size}\\.`),
     );
     assert.ok(flooding.sent() < size + (32 << 20), `${flooding.sent()} bytes were sent`);
   } finally {
@@ -496,21 +506,19 @@ function serveStalling(stalled) {
     response.flushHeaders();
     asked();
   });
-  return new Promise(
-    (resolve) => server.listen(
-      0,
-      "127.0.0.1",
-      () => resolve({
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
         asked: askedFor,
         close: () => new Promise((done) => (server.closeAllConnections(), server.close(done))),
       }),
-      ),
+    ),
   );
 }
 
-// The record is the first file fetched and the others wait for it, so the page's clock can be
-// moved on with nothing else under way.
+// The record never comes; the other files come whole but wait for it, and are not timed while
+// they wait, so the page's clock can be moved on with nothing else under way.
 test("a file that never comes is named once the page has waited 10 s for it", async () => {
   const stalling = await serveStalling("files.json");
   // The page's clock, which times the wait, moves only when told to.

@@ -7,7 +7,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
-import {fileURLToPath} from "node:url";
+import { fileURLToPath } from "node:url";
 
 // The browser compiles the game only from a response typed application/wasm.
 const types = {
@@ -122,7 +122,7 @@ function compressedCopy(root, file, stat, accepted) {
     try {
       const copyStat = fs.statSync(copy);
       if (copyStat.isFile() && copyStat.mtimeMs >= stat.mtimeMs && inside(root, copy))
-        return {...encoding, file: copy, stat: copyStat };
+        return { ...encoding, file: copy, stat: copyStat };
     } catch {
       // none of this encoding
     }
@@ -160,8 +160,12 @@ function handle(root, answers, request, response) {
   }
   if (!stat.isFile() || !inside(root, file) || !servedHere(root, file))
     return reply(response, 404, "Not found");
-  const copy =
-    compressedCopy(root, file, stat, acceptedEncodings(request.headers["accept-encoding"]));
+  const copy = compressedCopy(
+    root,
+    file,
+    stat,
+    acceptedEncodings(request.headers["accept-encoding"]),
+  );
   const sent = copy ?? { file, stat };
   // The tag is the file's checksum, told apart for each encoding as each is another body.
   const etag = `"${checksum(file, stat)}${copy ? "-" + copy.name : ""}"`;
@@ -204,9 +208,8 @@ export function serve(root, port = 0, answers = {}, answered = null) {
   const absolute = path.resolve(root);
   const server = http.createServer((request, response) => {
     if (answered)
-      response.on(
-        "finish",
-        () => answered({
+      response.on("finish", () =>
+        answered({
           method: request.method,
           path: new URL(request.url, "http://localhost").pathname,
           status: response.statusCode,
@@ -223,10 +226,11 @@ export function serve(root, port = 0, answers = {}, answered = null) {
       resolve({
         url: `http://127.0.0.1:${bound}/`,
         port: bound,
-        close: () => new Promise((done) => {
-          server.closeAllConnections();
-          server.close(() => done());
-        }),
+        close: () =>
+          new Promise((done) => {
+            server.closeAllConnections();
+            server.close(() => done());
+          }),
       });
     });
   });

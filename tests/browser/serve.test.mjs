@@ -7,23 +7,21 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import {after, before, describe, test} from "node:test";
+import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
 
-import {serve} from "./serve.mjs";
+import { serve } from "./serve.mjs";
 
 // A raw request, so that paths reach the server exactly as written (no client normalises them),
 // with the headers given; the body as bytes in raw, and as text.
 function get(port, target, method = "GET", headers = {}) {
   return new Promise((resolve, reject) => {
     const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
-    const socket = net.connect(
-      port,
-      "127.0.0.1",
-      () => socket.write(
+    const socket = net.connect(port, "127.0.0.1", () =>
+      socket.write(
         `${method} ${target} HTTP/1.1\r\nHost: localhost\r\n${lines.join("")}` +
           "Connection: close\r\n\r\n",
-        ),
+      ),
     );
     const chunks = [];
     socket.on("data", (chunk) => chunks.push(chunk));
@@ -33,11 +31,10 @@ function get(port, target, method = "GET", headers = {}) {
       const end = all.indexOf("\r\n\r\n");
       const [status, ...lines] = all.subarray(0, end).toString("latin1").split("\r\n");
       const headers = Object.fromEntries(
-        lines.map(
-          (line) =>
-            [line.slice(0, line.indexOf(":")).toLowerCase(),
-             line.slice(line.indexOf(":") + 1).trim(),
-      ]),
+        lines.map((line) => [
+          line.slice(0, line.indexOf(":")).toLowerCase(),
+          line.slice(line.indexOf(":") + 1).trim(),
+        ]),
       );
       const raw = all.subarray(end + 4);
       resolve({ status: Number(status.split(" ")[1]), headers, raw, body: raw.toString("latin1") });
@@ -116,9 +113,9 @@ describe("the page's file server", () => {
       assert.doesNotMatch(response.body, /secret/, target);
     }
     for (const [target, status] of [
-           ["/missing.js", 404],
-           ["/%E0%A4%A", 400],
-           ["/index.html%00", 400],
+      ["/missing.js", 404],
+      ["/%E0%A4%A", 400],
+      ["/index.html%00", 400],
     ])
       assert.equal((await get(server.port, target)).status, status, target);
     const post = await get(server.port, "/", "POST");
@@ -135,7 +132,7 @@ describe("the file server in a built page's folder", () => {
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "manafall-serve-build-"));
     const page = { "index.html": "<p>page</p>", "manafall.js": "1;", "sw.js": "2;" };
     const build = { "CMakeCache.txt": "cache", "compile_commands.json": "[]", "build.ninja": "" };
-    for (const [name, text] of Object.entries({...page, ...build }))
+    for (const [name, text] of Object.entries({ ...page, ...build }))
       fs.writeFileSync(path.join(dir, name), text);
     const listed = { "index.html": {}, "manafall.js": {} };
     fs.writeFileSync(path.join(dir, "files.json"), JSON.stringify({ files: listed }));
@@ -149,13 +146,13 @@ describe("the file server in a built page's folder", () => {
 
   test("serves the page's files and none of the build's", async () => {
     for (const [target, status] of [
-           ["/", 200],
-           ["/manafall.js", 200],
-           ["/files.json", 200],
-           ["/sw.js", 200],
-           ["/CMakeCache.txt", 404],
-           ["/compile_commands.json", 404],
-           ["/build.ninja", 404],
+      ["/", 200],
+      ["/manafall.js", 200],
+      ["/files.json", 200],
+      ["/sw.js", 200],
+      ["/CMakeCache.txt", 404],
+      ["/compile_commands.json", 404],
+      ["/build.ninja", 404],
     ])
       assert.equal((await get(server.port, target)).status, status, target);
   });
@@ -228,7 +225,10 @@ describe("the file server's encodings and revalidation", () => {
     }
     for (const target of ["/CMakeCache.txt", "/page.js.br", "/CMakeCache.txt.gz"])
       assert.equal(
-        (await get(server.port, target, "GET", { "Accept-Encoding": "gzip" })).status, 404, target);
+        (await get(server.port, target, "GET", { "Accept-Encoding": "gzip" })).status,
+        404,
+        target,
+      );
   });
 
   test("answers a browser's own copy with a 304 and no body, another with the file", async () => {
@@ -240,14 +240,16 @@ describe("the file server's encodings and revalidation", () => {
       [`W/${tag}`, br, 304],
       [`"other", ${tag}`, br, 304],
       ["*", br, 304],
-      ["\"other\"", br, 200],
+      ['"other"', br, 200],
       // The same file in another encoding is another body, with another tag.
       [tag, { "Accept-Encoding": "gzip" }, 200],
       [tag, {}, 200],
     ];
     for (const [match, headers, status] of cases) {
-      const response =
-        await get(server.port, "/page.js", "GET", {...headers, "If-None-Match": match });
+      const response = await get(server.port, "/page.js", "GET", {
+        ...headers,
+        "If-None-Match": match,
+      });
       const what = `If-None-Match: ${match}, ${JSON.stringify(headers)}`;
       assert.equal(response.status, status, what);
       if (status === 304) {
@@ -256,7 +258,10 @@ describe("the file server's encodings and revalidation", () => {
         assert.equal(response.headers["cache-control"], "no-cache", what);
       } else
         assert.equal(
-          decode[response.headers["content-encoding"] ?? ""](response.raw).toString(), text, what);
+          decode[response.headers["content-encoding"] ?? ""](response.raw).toString(),
+          text,
+          what,
+        );
     }
   });
 
