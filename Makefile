@@ -18,7 +18,8 @@ export CMAKE_GENERATOR ?= Ninja
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all play check test build deps clean install uninstall deb web serve browser-test fuzz \
-	release-build test-release test-asan test-fuzz test-page
+	release-build test-release test-asan test-fuzz test-page \
+	bench-page
 
 # Plain `make`: the game and its data tool in build/, with only the packages they need.
 all:
@@ -150,6 +151,15 @@ browser-test: web
 	@./scripts/install-deps.sh browser
 	./scripts/install-browser-test.sh
 	node --test --test-concurrency=$(BROWSER_JOBS) tests/browser/*.test.mjs
+
+# The page's first visit in headless Chromium, beside a plain canvas page: requests, bytes on the
+# wire and the time to the first picture, cold and offline (BENCH_RUNS visits each). A
+# measurement, not a test.
+BENCH_RUNS ?= 9
+bench-page: web
+	@./scripts/install-deps.sh browser
+	./scripts/install-browser-test.sh
+	node bench/page_first_visit.mjs $(BENCH_RUNS)
 
 # The game, its data tool and data files, the desktop entry, icons, metainfo, man pages and
 # a sample config under PREFIX, built for release (in its own folder, tests off) and stripped;

@@ -1,14 +1,15 @@
-// The program's files checked before the game starts, and the page kept for use offline.
-// manafall.wasm and manafall.data are fetched here and held to the build's record of their
-// sizes and checksums (files.json), so that a missing or damaged file is named on the page
-// instead of the page loading for ever or the game drawing nothing. The checked copies go to
-// manafall.js, which is loaded last; then the service worker (sw.js) is registered, which
-// keeps every file of the page for the next visit, network or not.
+// The program's files, fetched the moment the page starts and checked as they come, and the page
+// kept for use offline. The page's head asks for files.json, manafall.wasm and manafall.data
+// before anything else and then runs this script, while the page's other scripts load. The
+// module compiles while it downloads, and a copy of its bytes, and the data's, is counted as it
+// comes and checked against the build's record of their sizes and checksums (files.json): a
+// missing or damaged file is named on the page instead of the page loading for ever or the game
+// drawing nothing. manafall.js (preloaded by the page) runs once the data is checked, with the
+// checked copies. After the first picture the service worker (sw.js) is registered, which keeps
+// every file of the page for the next visit, network or not; on a first visit it is handed the
+// copies checked here, so that no file is downloaded twice.
 "use strict";
 (() => {
-  // "checking", "ready", or the message the page shows.
-  window.manafall.files = "checking";
-
   class Fault extends Error {
     constructor(file, why) {
       super(`${file} is missing or damaged: ${why}.`);
@@ -16,8 +17,8 @@
     }
   }
 
-  async function sha256(buffer) {
-    const digest = await crypto.subtle.digest("SHA-256", buffer);
+  async function sha256(bytes) {
+    const digest = await crypto.subtle.digest("SHA-256", bytes);
     return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
   }
 
@@ -32,44 +33,92 @@
     return `${what} (${error.message})`;
   }
 
-  // The file's bytes; a file longer than most bytes (what the build's record gives it) is
-  // refused before more of it is read.
-  async function fetchFile(name, most = Infinity) {
-    const abort = new AbortController();
+  // Fetches name (or takes the answer the page's head asked for). read(response, most, entry)
+  // is then its bytes as they come: a file longer than most is refused at the first byte past
+  // it (before any, when its length says so), and, given the record's entry for the file, one
+  // of another size or checksum than the entry's once it is all there. pieces are the bytes
+  // read. A download that stops is given up after stallMs.
+  function download(name) {
+    let asked = window.manafallFetches?.[name];
+    if (!asked) {
+      const abort = new AbortController();
+      // Revalidated, so that the record and the files are always one build's.
+      asked = { abort, response: fetch(name, { cache: "no-cache", signal: abort.signal }) };
+    }
     let timer;
-    const progress = () => {
+    const waiting = () => {
       clearTimeout(timer);
-      timer = setTimeout(() => abort.abort(), stallMs);
+      timer = setTimeout(() => asked.abort.abort(), stallMs);
     };
-    progress();
-    try {
+    waiting();
+    const stop = () => {
+      clearTimeout(timer);
+      asked.abort.abort();
+    };
+    const file = { name, pieces: [], stop };
+
+    file.response = (async () => {
       let response;
       try {
-        // Revalidated, so that the record and the files are always one build's.
-        response = await fetch(name, { cache: "no-cache", signal: abort.signal });
+        response = await asked.response;
       } catch (error) {
         throw new Fault(name, why(error, "it could not be fetched"));
       }
+      // Until its body is read (once the record has come), only the record's download is timed.
+      clearTimeout(timer);
       const status = `${response.status} ${response.statusText}`.trim();
       if (!response.ok) throw new Fault(name, `the server answered ${status}`);
-      let body;
-      try {
-        body = await readAtMost(response, most, progress);
-      } catch (error) {
-        throw new Fault(name, why(error, "its download broke off"));
+      return response;
+    })();
+    file.response.catch(stop);
+
+    file.read = async (response, most, entry) => {
+      const more = () => new Fault(name, `it has more bytes than this build's ${most}`);
+      // A compressed answer's length is its compressed one.
+      const declared = Number(response.headers.get("Content-Length"));
+      if (!response.headers.has("Content-Encoding") && declared > most) {
+        stop();
+        throw more();
       }
-      if (!body) throw new Fault(name, `it has more bytes than this build's ${most}`);
-      return body.buffer;
-    } finally {
+      const reader = response.body.getReader();
+      let size = 0;
+      waiting();
+      for (;;) {
+        let part;
+        try {
+          part = await reader.read();
+        } catch (error) {
+          stop();
+          throw new Fault(name, why(error, "its download broke off"));
+        }
+        if (part.done) break;
+        waiting();
+        size += part.value.length;
+        if (size > most) {
+          // Read no further, and neither does the compiler.
+          stop();
+          throw more();
+        }
+        file.pieces.push(part.value);
+      }
       clearTimeout(timer);
-    }
+      const bytes = new Uint8Array(await new Blob(file.pieces).arrayBuffer());
+      if (!entry) return bytes;
+      if (size !== entry.size)
+        throw new Fault(name, `it has ${size} bytes where this build's has ${entry.size}`);
+      // Only secure origins have crypto.subtle; elsewhere the size is all that is checked.
+      if (crypto.subtle && (await sha256(bytes)) !== entry.sha256)
+        throw new Fault(name, "its contents are not this build's (the checksum differs)");
+      return bytes;
+    };
+    return file;
   }
 
-  async function fetchRecord() {
+  async function readRecord(file) {
     // A record of a dozen files is a few KB.
-    const text = new TextDecoder().decode(await fetchFile("files.json", 1 << 20));
+    const bytes = await file.read(await file.response, 1 << 20);
     try {
-      const record = JSON.parse(text);
+      const record = JSON.parse(new TextDecoder().decode(bytes));
       if (typeof record.files === "object" && record.files !== null) return record;
     } catch {
       // said below
@@ -77,33 +126,71 @@
     throw new Fault("files.json", "it is not a record of the page's files");
   }
 
-  // The file's contents once they are those the build recorded.
-  async function fetchChecked(name, record) {
-    const entry = record.files[name];
+  async function entryOf(record, name) {
+    const entry = (await record).files[name];
     if (!entry) throw new Fault("files.json", `it does not list ${name}`);
-    const body = await fetchFile(name, entry.size);
-    if (body.byteLength !== entry.size)
-      throw new Fault(name, `it has ${body.byteLength} bytes where this build's has ${entry.size}`);
-    // Only secure origins have crypto.subtle; elsewhere the size is all that is checked.
-    if (crypto.subtle && (await sha256(body)) !== entry.sha256)
-      throw new Fault(name, "its contents are not this build's (the checksum differs)");
-    return body;
+    return entry;
   }
 
+  async function readChecked(file, record) {
+    const response = await file.response;
+    const entry = await entryOf(record, file.name);
+    return file.read(response, entry.size, entry);
+  }
+
+  // The module, compiled while it downloads: the browser hands the bytes to the compiler as
+  // they come, and a copy of them is read and checked here meanwhile. The module is only
+  // taken once they are the record's, and a fault of theirs is said before the compiler's.
+  // A server that gives the file another type than a module's has it compiled once checked.
+  async function compile(file, record) {
+    const response = await file.response;
+    const type = response.headers.get("Content-Type") ?? "";
+    const streaming = /^application\/wasm\s*(;|$)/i.test(type) ?
+      WebAssembly.compileStreaming(response.clone()) :
+      null;
+    streaming?.catch(() => {});
+    const entry = await entryOf(record, file.name);
+    const bytes = await file.read(response, entry.size, entry);
+    try {
+      return await (streaming ?? WebAssembly.compile(bytes));
+    } catch (error) {
+      throw new Fault(file.name, `it does not compile (${error.message})`);
+    }
+  }
+
+  const files = {
+    record: download("files.json"),
+    wasm: download("manafall.wasm"),
+    data: download("manafall.data"),
+  };
+  const record = readRecord(files.record);
+  const module = compile(files.wasm, record);
+  const data = readChecked(files.data, record);
+  for (const promise of [record, module, data]) promise.catch(() => {});
+
+  // The page's own scripts (page.js's Module among them) have run.
+  const pageRan = new Promise((resolve) => {
+    if (document.readyState !== "loading") resolve();
+    else document.addEventListener("DOMContentLoaded", resolve, { once: true });
+  });
+
   // A file found bad is dropped from the offline copy, so the next visit fetches it anew.
-  async function forget(files) {
+  async function forget(names) {
     if (!("caches" in window)) return;
     for (const key of await caches.keys())
       if (key.startsWith("manafall-")) {
         const cache = await caches.open(key);
-        for (const file of files) await cache.delete(new URL(file, location.href).href);
+        for (const name of names) await cache.delete(new URL(name, location.href).href);
       }
   }
 
   let shown = false;
-  function show(message, files = []) {
+  // The faults on the page, the files they name (and also those) dropped from the offline copy.
+  async function show(faults, also = []) {
     if (shown) return;
     shown = true;
+    const message = faults.map((f) => (f instanceof Fault ? f.message : String(f))).join("\n");
+    await pageRan;
     window.manafall.files = message;
     document.getElementById("loading").hidden = true;
     const fault = document.getElementById("fault");
@@ -113,7 +200,13 @@
     fault.textContent = message + again;
     fault.hidden = false;
     document.getElementById("status").textContent = "The game cannot start";
-    forget(files).catch(() => {});
+    forget([...faults.map((f) => f.file).filter(Boolean), ...also]).catch(() => {});
+  }
+
+  // The faults of those that failed, once all have settled.
+  async function faultsOf(promises) {
+    const results = await Promise.allSettled(promises);
+    return results.filter((r) => r.status === "rejected").map((r) => r.reason);
   }
 
   function loadScript(name) {
@@ -126,60 +219,85 @@
     });
   }
 
-  async function start() {
-    let record;
-    try {
-      record = await fetchRecord();
-    } catch (fault) {
-      return show(fault.message, [fault.file]);
-    }
-    const names = ["manafall.wasm", "manafall.data"];
-    const results = await Promise.allSettled(names.map((name) => fetchChecked(name, record)));
-    const faults = results.filter((r) => r.status === "rejected").map((r) => r.reason);
-    let module;
-    if (!faults.length) {
-      try {
-        module = await WebAssembly.compile(results[0].value);
-      } catch (error) {
-        faults.push(new Fault("manafall.wasm", `it does not compile (${error.message})`));
-      }
-    }
-    if (faults.length) {
-      const message = faults.map((f) => (f instanceof Fault ? f.message : String(f))).join("\n");
-      return show(message, faults.map((f) => f.file).filter(Boolean));
-    }
+  // The first picture drawn, or a while without one (a replay refused, say).
+  const firstPicture = () => new Promise((resolve) => {
+    document.addEventListener("drawn", resolve, { capture: true, once: true });
+    setTimeout(resolve, 2000);
+  });
 
-    const data = results[1].value;
-    Module.getPreloadedPackage = () => data;
+  // On a first visit the checked copies of the program's files go to the offline copy that the
+  // service worker is about to make, which checks them again and downloads only the rest.
+  async function handOver(version) {
+    if (!("caches" in window) || (await navigator.serviceWorker.getRegistration())) return;
+    const cache = await caches.open(`manafall-${version}`);
+    const types = { wasm: "application/wasm", data: "application/octet-stream" };
+    for (const kind of ["wasm", "data"]) {
+      const { name, pieces } = files[kind];
+      const headers = { "Content-Type": types[kind] };
+      await cache.put(
+        new URL(name, location.href).href, new Response(new Blob(pieces), { headers }));
+    }
+  }
+
+  async function start() {
+    pageRan.then(() => (window.manafall.files ??= "checking"));
+    try {
+      await record;
+    } catch (fault) {
+      files.wasm.stop();
+      files.data.stop();
+      return show([fault]);
+    }
+    let moduleFault = null;
+    module.catch((fault) => (moduleFault = fault));
+    let checked;
+    try {
+      checked = await data;
+    } catch {
+      return show(await faultsOf([data, module]));
+    }
+    await pageRan;
+    if (moduleFault) return show([moduleFault]);
+    const drawn = firstPicture();
+
+    Module.getPreloadedPackage = () => checked.buffer;
     Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiate(module, imports)
-        .then(
-          (instance) => receive(instance, module),
-          (error) => show(
-            new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`).message,
-            ["manafall.wasm", "manafall.js"]),
-        );
+      module.then(
+        (compiled) =>
+          WebAssembly.instantiate(compiled, imports)
+            .then(
+              (instance) => receive(instance, compiled),
+              (error) => show(
+                [new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`)],
+                ["manafall.js"],
+                ),
+              ),
+        (fault) => show([fault]),
+      );
       return {};
     };
     Module.onAbort = (what) => {
-      if (!window.manafall.started) show(`The game could not start: ${what}`);
+      if (!window.manafall.started) show([`The game could not start: ${what}`]);
     };
     window.addEventListener("error", (event) => {
       if (!window.manafall.started && /manafall\.js$/.test(event.filename ?? ""))
-        show(new Fault("manafall.js", `it does not run (${event.message})`).message, [
-          "manafall.js",
-        ]);
+        show([new Fault("manafall.js", `it does not run (${event.message})`)]);
     });
     try {
       await loadScript("manafall.js");
+      await module;
     } catch (fault) {
-      return show(fault.message, [fault.file]);
+      return show([fault]);
     }
     window.manafall.files = "ready";
-    // Registered once the page has its files, so a new build's worker cannot take over while
-    // they are still coming. Secure origins only (localhost counts), as browsers require.
-    if ("serviceWorker" in navigator && /^https?:$/.test(location.protocol))
-      navigator.serviceWorker.register("sw.js").catch((error) => console.warn(`sw.js: ${error}`));
+
+    // Registered once the page has its files and has drawn, so that neither a new build's
+    // worker taking over nor the worker's own downloads come between the page and its first
+    // picture. Secure origins only (localhost counts), as browsers require.
+    await drawn;
+    if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
+    await handOver((await record).version).catch(() => {});
+    navigator.serviceWorker.register("sw.js").catch((error) => console.warn(`sw.js: ${error}`));
   }
 
   start();

@@ -180,19 +180,53 @@
   );
   window.manafall.recording = false;
 
+  // Which of the codecs the browser encodes, as a list of true and false. Asking holds up the
+  // thread that asks for some 50 ms, so a worker of its own asks; where there is none to be had,
+  // the page itself.
+  async function encodable(asked) {
+    const inPage = async () => {
+      const answers = [];
+      for (const config of asked)
+        answers.push((await VideoEncoder.isConfigSupported(config)).supported);
+      return answers;
+    };
+    const code = `onmessage = async ({ data }) => {
+      if (!self.VideoEncoder) return postMessage(null);
+      const answers = [];
+      for (const config of data) answers.push((await VideoEncoder.isConfigSupported(config)).supported);
+      postMessage(answers);
+    };`;
+    let worker;
+    try {
+      const address = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
+      worker = new Worker(address);
+      URL.revokeObjectURL(address);
+    } catch {
+      return inPage();
+    }
+    const answers = await new Promise((resolve) => {
+      worker.onmessage = ({ data }) => resolve(data);
+      worker.onerror = () => resolve(null);
+      worker.postMessage(asked);
+    });
+    worker.terminate();
+    return answers ?? inPage();
+  }
+
   // Encoding needs a secure page (https, or this machine's own address) and a browser with
-  // WebCodecs; without them there is no Record button.
+  // WebCodecs; without them there is no Record button. Asked after the first picture, which
+  // nothing of this waits for.
+  const drawnOnce = new Promise(
+    (resolve) => document.addEventListener("drawn", resolve, { capture: true, once: true }),
+  );
   (async () => {
     if (!window.VideoEncoder) return;
-    for (const c of codecs) {
-      const asked = { codec: c.codec, ...size, bitrate };
-      const { supported } = await VideoEncoder.isConfigSupported(asked);
-      if (supported) {
-        chosen = c;
-        button.hidden = false;
-        return;
-      }
-    }
+    await drawnOnce;
+    const answers = await encodable(codecs.map((c) => ({ codec: c.codec, ...size, bitrate })));
+    const found = codecs.findIndex((_, i) => answers[i]);
+    if (found < 0) return;
+    chosen = codecs[found];
+    button.hidden = false;
   })()
     .catch(() => {});
 })();

@@ -11,6 +11,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import zlib from "node:zlib";
 
 import * as h from "./harness.mjs";
 import { serve } from "./serve.mjs";
@@ -53,14 +54,16 @@ function truncateRecorded(file) {
   rerecord(path.dirname(file));
 }
 
-// Serves a spoilt copy of the page; resolves to { url, folder, close() }, close removing it.
+// Serves a spoilt copy of the page; resolves to { url, folder, answers, close() }, answers
+// the server's answers so far ({ path, status, encoding }), close removing the copy.
 async function serveCopy(spoil) {
   const copy = copyPage();
   try {
     await spoil(copy.dir);
-    const served = await serve(copy.dir);
+    const answers = [];
+    const served = await serve(copy.dir, 0, {}, (answer) => answers.push(answer));
     const close = async () => (await served.close(), copy.remove());
-    return { url: served.url, folder: copy.dir, close };
+    return { url: served.url, folder: copy.dir, answers, close };
   } catch (error) {
     copy.remove();
     throw error;
@@ -187,7 +190,11 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
     const firstFrameMs = await page.evaluate(() => performance.now());
     t.diagnostic(`offline: the first picture ${firstFrameMs.toFixed(0)} ms after the reload`);
     t.diagnostic(`(online, first visit: ${online.toFixed(0)} ms to a running game)`);
-    const fromNetwork = responses.filter((r) => !r.fromServiceWorker()).map((r) => r.url());
+    // (The Record button's check of the browser's encoder runs in a worker of its own, from a
+    // blob: address: no download.)
+    const fromNetwork = responses
+      .filter((r) => !r.fromServiceWorker() && !r.url().startsWith("blob:"))
+      .map((r) => r.url());
     assert.deepEqual(fromNetwork, [], "every file came from the service worker");
     assert.ok(responses.length >= 6, `only ${responses.length} files answered`);
 
@@ -200,7 +207,8 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
   });
 
   // Another build reaches the server: page.js changed, its record and worker made again, and
-  // then perhaps spoilt on the way. Its worker takes over only when every file is as recorded.
+  // then perhaps spoilt on the way. Its worker takes over only when every file is as recorded,
+  // and downloads only what changed: the rest it has from the build before.
   const builds = [
     { what: "a new build's worker replaces the offline copy of the one before", spoil: null },
     { what: "a new build served with a damaged file leaves the good copy", spoil: truncate },
@@ -215,9 +223,14 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         const before = await offlineCaches(page);
         assert.deepEqual(before, [`manafall-${record().version}`]);
 
+        // Whatever the browser's own cache kept is gone (a host that lets it keep nothing, a
+        // cache cleared since): the files that did not change come from the offline copy.
+        const cdp = await context.newCDPSession(page);
+        await cdp.send("Network.clearBrowserCache");
         fs.appendFileSync(path.join(copy.folder, "page.js"), "// rebuilt\n");
         rerecord(copy.folder);
-        spoil?.(path.join(copy.folder, "manafall.data"));
+        spoil?.(path.join(copy.folder, "page.js"));
+        copy.answers.length = 0;
         const { version } = JSON.parse(fs.readFileSync(path.join(copy.folder, "files.json")));
         assert.notEqual(version, record().version);
 
@@ -235,6 +248,15 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
         });
         assert.equal(state, spoil ? "redundant" : "activated");
         await waitForCaches(page, spoil ? before : [`manafall-${version}`]);
+        // (A worker thrown away stops at the first bad file, perhaps before the record.)
+        const changed = ["/files.json", "/page.js", "/sw.js"];
+        const fetched = copy.answers.map((a) => a.path).sort();
+        if (spoil)
+          assert.ok(
+            fetched.every((p) => changed.includes(p)),
+            `fetched ${fetched}`,
+          );
+        else assert.deepEqual(fetched, changed, "only what changed, once");
 
         // The next start, offline, is the build of the copy kept.
         await context.setOffline(true);
@@ -246,6 +268,56 @@ describe("the page as an app", { concurrency: true, timeout: 120000 }, () => {
       } finally {
         await context.close();
         await copy.close();
+      }
+    });
+
+  // On the page's own server, and on one that lets the browser keep no copy of the program's
+  // files, which the worker then has only from the page.
+  const uncached = (type) => (request, response) => {
+    const name = new URL(request.url, "http://localhost").pathname;
+    const bytes = fs.readFileSync(path.join(h.webDir, name));
+    response.writeHead(200, { "Content-Type": type, "Cache-Control": "no-store" });
+    response.end(bytes);
+  };
+  const hosts = [
+    { what: "compressed where the build wrote a copy", answering: {} },
+    {
+      what: "also where the browser may keep none of the program's files",
+      answering: {
+        "/manafall.wasm": uncached("application/wasm"),
+        "/manafall.data": uncached("application/octet-stream"),
+      },
+    },
+  ];
+  for (const { what, answering } of hosts)
+    test(`a first visit downloads each file once, ${what}`, async () => {
+      const answers = [];
+      const served = await serve(h.webDir, 0, answering, (answer) => answers.push(answer));
+      const { page, context, errors } = await h.openPage(browser, served.url);
+      try {
+        await running(page);
+        await waitForWorker(page);
+        // Until the browser asks for nothing more (its own requests, the tab's icon, come late).
+        for (let seen = -1; seen !== answers.length; await new Promise((r) => setTimeout(r, 500)))
+          seen = answers.length;
+        const paths = answers.map((a) => a.path);
+        assert.deepEqual(
+          paths.filter((p, i) => paths.indexOf(p) !== i),
+          [],
+          "none twice",
+        );
+        const names = Object.keys(record().files).filter((name) => name !== "index.html");
+        const all = ["/", "/files.json", "/sw.js", ...names.map((name) => "/" + name)];
+        assert.deepEqual([...paths].sort(), all.sort());
+        for (const { path: where, status, encoding } of answers) {
+          assert.equal(status, 200, where);
+          const copied = !where.endsWith(".png") && !answering[where];
+          assert.equal(encoding, copied ? "br" : "", where);
+        }
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await served.close();
       }
     });
 
@@ -285,6 +357,7 @@ describe("a missing or damaged file is named on the page", { concurrency: true }
     { file: "manafall.data", spoil: alter, says: /the checksum differs/ },
     { file: "manafall.wasm", spoil: remove, says: /the server answered 404 Not Found/ },
     { file: "manafall.wasm", spoil: truncate, says: shortened },
+    { file: "manafall.wasm", spoil: alter, says: /the checksum differs/ },
     { file: "manafall.wasm", spoil: truncateRecorded, says: /it does not compile/ },
     { file: "manafall.js", spoil: remove, says: /it could not be loaded/ },
     { file: "files.json", spoil: remove, says: /the server answered 404 Not Found/ },
@@ -312,6 +385,85 @@ describe("a missing or damaged file is named on the page", { concurrency: true }
     });
 });
 
+// The program's files as servers may send them: in many small pieces, a while apart, and the
+// module typed as mere bytes (it cannot be compiled as it comes then, only once it is all there).
+describe("the program's files however they come", { concurrency: true }, () => {
+  const cases = [
+    { file: "manafall.wasm", type: "application/wasm", piece: 1000 },
+    { file: "manafall.wasm", type: "application/octet-stream", piece: 4096 },
+    { file: "manafall.data", type: "application/octet-stream", piece: 777 },
+  ];
+  for (const { file, type, piece } of cases)
+    test(`${file} as ${type} in pieces of ${piece} bytes`, { timeout: 60000 }, async () => {
+      const bytes = fs.readFileSync(path.join(h.webDir, file));
+      const answer = (request, response) => {
+        response.writeHead(200, { "Content-Type": type, "Cache-Control": "no-cache" });
+        const send = (at) => {
+          if (at >= bytes.length) return response.end();
+          response.write(bytes.subarray(at, at + piece));
+          setTimeout(() => send(at + piece), 1);
+        };
+        send(0);
+      };
+      const served = await h.servePageWith({ ["/" + file]: answer });
+      const { page, context, errors } = await h.openPage(browser, served.url);
+      try {
+        await running(page);
+        assert.equal(await page.isVisible("#fault"), false);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await served.close();
+      }
+    });
+});
+
+// A host that allows no script written inside the page: the page's head cannot ask for the
+// program's files early, and offline.js asks for them itself.
+test("the page starts where its host refuses scripts inside the page", async () => {
+  const policy = "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'";
+  const answer = (request, response) => {
+    response.writeHead(200, {
+      "Content-Type": "text/html; charset=utf-8",
+      "Content-Security-Policy": policy,
+    });
+    response.end(fs.readFileSync(path.join(h.webDir, "index.html")));
+  };
+  const served = await h.servePageWith({ "/": answer });
+  const { page, context, errors } = await h.openPage(browser, served.url);
+  try {
+    await running(page);
+    assert.equal(await page.isVisible("#fault"), false);
+    // The refusal itself is the one error, the browser's word on its host's policy.
+    assert.ok(errors.length > 0, "the page's own script was refused");
+    assert.deepEqual(
+      errors.filter((e) => !/Content Security Policy/.test(e)),
+      [],
+    );
+  } finally {
+    await context.close();
+    await served.close();
+  }
+});
+
+// The build's compressed copies are the files themselves.
+test("each compressed copy the build wrote decompresses to its file", () => {
+  const decompress = { br: zlib.brotliDecompressSync, gz: zlib.gunzipSync };
+  let copies = 0;
+  for (const name of [...Object.keys(record().files), "files.json", "sw.js"]) {
+    const file = path.join(h.webDir, name);
+    for (const [ending, expand] of Object.entries(decompress)) {
+      if (name.endsWith(".png")) {
+        assert.equal(fs.existsSync(`${file}.${ending}`), false, `${name}.${ending}`);
+        continue;
+      }
+      assert.ok(fs.readFileSync(file).equals(expand(fs.readFileSync(`${file}.${ending}`))), name);
+      ++copies;
+    }
+  }
+  assert.ok(copies >= 20, `only ${copies} copies`);
+});
+
 // A program file that comes longer than the build's record says is refused as it comes: the
 // page reads no more of it than the record's size.
 test("a program file longer than its record is not read to its end", async () => {
@@ -335,7 +487,11 @@ test("a program file longer than its record is not read to its end", async () =>
 // A server of the page's files on which one file never comes: the server takes the request,
 // answers its head and then sends nothing, for as long as the page waits. `asked` resolves
 // once the page has asked for that file.
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const types = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+};
 function serveStalling(stalled) {
   const names = new Set([...Object.keys(record().files), "files.json"]);
   let asked;
@@ -361,8 +517,8 @@ function serveStalling(stalled) {
   );
 }
 
-// The record is the first file fetched and the others wait for it, so the page's clock can be
-// moved on with nothing else under way.
+// The record never comes; the other files come whole but wait for it, and are not timed while
+// they wait, so the page's clock can be moved on with nothing else under way.
 test("a file that never comes is named once the page has waited 10 s for it", async () => {
   const stalling = await serveStalling("files.json");
   // The page's clock, which times the wait, moves only when told to.

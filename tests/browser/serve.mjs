@@ -1,5 +1,9 @@
-// A small static file server for the web page (build-web/), on the loopback address only.
+// A small static file server for the web page (build-web/), on the loopback address only, as a
+// common static host serves it: a file's compressed copy beside it (NAME.br, NAME.gz, as the
+// build writes them) where the browser takes that encoding, and each answer tagged with its
+// checksum (ETag), so that a browser revalidates its copy with a 304 and no body.
 // `node serve.mjs DIR [PORT]` serves DIR until stopped; the browser test imports serve().
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -55,16 +59,84 @@ function inside(root, file) {
 
 // A built page's folder also holds the build's own files (CMakeCache.txt, compile_commands.json,
 // libraries): there only the page's files are served, the ones files.json lists, itself and the
-// service worker. Read at each request, so that a rebuild while serving is seen.
+// service worker. Read again whenever files.json changes, so that a rebuild while serving is seen.
+const listings = new Map();
 function servedHere(root, file) {
-  let listed;
+  const record = path.join(root, "files.json");
+  let stat;
   try {
-    listed = JSON.parse(fs.readFileSync(path.join(root, "files.json"), "utf8")).files;
+    stat = fs.statSync(record);
   } catch (error) {
     return error.code === "ENOENT"; // a plain folder: all of it
   }
+  const version = `${stat.size} ${stat.mtimeMs} ${stat.ino}`;
+  let listing = listings.get(record);
+  if (listing?.version !== version) {
+    let listed = null;
+    try {
+      listed = JSON.parse(fs.readFileSync(record, "utf8")).files;
+    } catch {
+      // a damaged record lists nothing
+    }
+    listing = { version, listed };
+    listings.set(record, listing);
+  }
   const name = path.relative(root, file).split(path.sep).join("/");
-  return name === "files.json" || name === "sw.js" || Object.hasOwn(listed ?? {}, name);
+  return name === "files.json" || name === "sw.js" || Object.hasOwn(listing.listed ?? {}, name);
+}
+
+// The encodings beside a file, best first, as the browser's Accept-Encoding takes them: one
+// named with a q of 0 (or none named, where * has a q of 0) is refused.
+const encodings = [
+  { name: "br", ending: ".br" },
+  { name: "gzip", ending: ".gz" },
+];
+export function acceptedEncodings(header = "") {
+  const q = new Map();
+  for (const part of header.split(",")) {
+    const [coding, ...params] = part.trim().toLowerCase().split(";");
+    if (!coding) continue;
+    const weight = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    q.set(coding, weight ? Number(weight.slice(2)) : 1);
+  }
+  return encodings.filter(({ name }) => (q.get(name) ?? q.get("*") ?? 0) > 0);
+}
+
+// A file's SHA-256, kept while the file stays as it is.
+const sums = new Map();
+function checksum(file, stat) {
+  const known = sums.get(file);
+  const version = `${stat.size} ${stat.mtimeMs} ${stat.ino}`;
+  if (known?.version === version) return known.sum;
+  const sum = crypto.createHash("sha256").update(fs.readFileSync(file)).digest("hex");
+  sums.set(file, { version, sum });
+  return sum;
+}
+
+// The compressed copy of file to send, or null for the file itself: the first encoding taken
+// whose copy is a file in root no older than the file (a copy left from an earlier build is not
+// the file's).
+function compressedCopy(root, file, stat, accepted) {
+  for (const encoding of accepted) {
+    const copy = file + encoding.ending;
+    try {
+      const copyStat = fs.statSync(copy);
+      if (copyStat.isFile() && copyStat.mtimeMs >= stat.mtimeMs && inside(root, copy))
+        return { ...encoding, file: copy, stat: copyStat };
+    } catch {
+      // none of this encoding
+    }
+  }
+  return null;
+}
+
+// Whether an If-None-Match names etag (or is *).
+function matches(header, etag) {
+  if (!header) return false;
+  return header.split(",").some((tag) => {
+    const t = tag.trim();
+    return t === "*" || t.replace(/^W\//, "") === etag;
+  });
 }
 
 function handle(root, answers, request, response) {
@@ -88,25 +160,64 @@ function handle(root, answers, request, response) {
   }
   if (!stat.isFile() || !inside(root, file) || !servedHere(root, file))
     return reply(response, 404, "Not found");
-  response.writeHead(200, {
+  const copy = compressedCopy(
+    root,
+    file,
+    stat,
+    acceptedEncodings(request.headers["accept-encoding"]),
+  );
+  const sent = copy ?? { file, stat };
+  // The tag is the file's checksum, told apart for each encoding as each is another body.
+  const etag = `"${checksum(file, stat)}${copy ? "-" + copy.name : ""}"`;
+  const headers = {
     "Content-Type": types[path.extname(file).toLowerCase()] ?? "application/octet-stream",
-    "Content-Length": stat.size,
-    // A rebuilt page is always fetched anew.
-    "Cache-Control": "no-store",
-  });
+    ETag: etag,
+    // Kept, but asked about again before each use: a rebuilt page is seen at once, and an
+    // unchanged file costs a 304 with no body.
+    "Cache-Control": "no-cache",
+    Vary: "Accept-Encoding",
+  };
+  for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
+  if (matches(request.headers["if-none-match"], etag)) {
+    response.writeHead(304);
+    return response.end();
+  }
+  if (copy) response.setHeader("Content-Encoding", copy.name);
+  response.setHeader("Content-Length", sent.stat.size);
+  response.writeHead(200);
   if (request.method === "HEAD") return response.end();
-  const stream = fs.createReadStream(file);
+  // A page's file is small: read whole, it goes out at once.
+  if (sent.stat.size <= 1 << 20) {
+    let bytes;
+    try {
+      bytes = fs.readFileSync(sent.file);
+    } catch {
+      return response.destroy();
+    }
+    return response.end(bytes);
+  }
+  const stream = fs.createReadStream(sent.file);
   stream.on("error", () => response.destroy());
   stream.pipe(response);
 }
 
-// Serves root on 127.0.0.1; port 0 takes a free one. Resolves to { url, close() }. answers, for
-// tests: paths answered by a function (request, response) of their own instead of a file.
-export function serve(root, port = 0, answers = {}) {
+// Serves root on 127.0.0.1; port 0 takes a free one. Resolves to { url, close() }. For tests:
+// answers, paths answered by a function (request, response) of their own instead of a file;
+// answered, called with { method, path, status, encoding } of each answer once it is sent.
+export function serve(root, port = 0, answers = {}, answered = null) {
   const absolute = path.resolve(root);
-  const server = http.createServer((request, response) =>
-    handle(absolute, answers, request, response),
-  );
+  const server = http.createServer((request, response) => {
+    if (answered)
+      response.on("finish", () =>
+        answered({
+          method: request.method,
+          path: new URL(request.url, "http://localhost").pathname,
+          status: response.statusCode,
+          encoding: response.getHeader("Content-Encoding") ?? "",
+        }),
+      );
+    handle(absolute, answers, request, response);
+  });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => {

@@ -1,34 +1,43 @@
-// The page's file server: the types the browser insists on, and nothing outside its folder, not
-// even through a link.
+// The page's file server: the types the browser insists on, nothing outside its folder, not
+// even through a link, each file's compressed copy to a browser that takes it, and a 304 for a
+// copy the browser has.
 import assert from "node:assert/strict";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import zlib from "node:zlib";
 
 import { serve } from "./serve.mjs";
 
-// A raw request, so that paths reach the server exactly as written (no client normalises them).
-function get(port, target, method = "GET") {
+// A raw request, so that paths reach the server exactly as written (no client normalises them),
+// with the headers given; the body as bytes in raw, and as text.
+function get(port, target, method = "GET", headers = {}) {
   return new Promise((resolve, reject) => {
+    const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
     const socket = net.connect(port, "127.0.0.1", () =>
-      socket.write(`${method} ${target} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n`),
+      socket.write(
+        `${method} ${target} HTTP/1.1\r\nHost: localhost\r\n${lines.join("")}` +
+          "Connection: close\r\n\r\n",
+      ),
     );
     const chunks = [];
     socket.on("data", (chunk) => chunks.push(chunk));
     socket.on("error", reject);
     socket.on("end", () => {
-      const text = Buffer.concat(chunks).toString("latin1");
-      const [head, ...rest] = text.split("\r\n\r\n");
-      const [status, ...lines] = head.split("\r\n");
+      const all = Buffer.concat(chunks);
+      const end = all.indexOf("\r\n\r\n");
+      const [status, ...lines] = all.subarray(0, end).toString("latin1").split("\r\n");
       const headers = Object.fromEntries(
         lines.map((line) => [
           line.slice(0, line.indexOf(":")).toLowerCase(),
           line.slice(line.indexOf(":") + 1).trim(),
         ]),
       );
-      resolve({ status: Number(status.split(" ")[1]), headers, body: rest.join("\r\n\r\n") });
+      const raw = all.subarray(end + 4);
+      resolve({ status: Number(status.split(" ")[1]), headers, raw, body: raw.toString("latin1") });
     });
   });
 }
@@ -78,7 +87,7 @@ describe("the page's file server", () => {
       assert.equal(response.status, 200, target);
       assert.equal(response.headers["content-type"], type, target);
       assert.equal(response.body, body, target);
-      assert.equal(response.headers["cache-control"], "no-store", target);
+      assert.equal(response.headers["cache-control"], "no-cache", target);
     }
     const head = await get(server.port, "/manafall.wasm", "HEAD");
     assert.equal(head.status, 200);
@@ -146,5 +155,127 @@ describe("the file server in a built page's folder", () => {
       ["/build.ninja", 404],
     ])
       assert.equal((await get(server.port, target)).status, status, target);
+  });
+});
+
+describe("the file server's encodings and revalidation", () => {
+  let dir;
+  let server;
+  const text = "manafall ".repeat(200);
+  const sum = crypto.createHash("sha256").update(text).digest("hex");
+
+  before(async () => {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), "manafall-serve-encoded-"));
+    const write = (name, bytes) => fs.writeFileSync(path.join(dir, name), bytes);
+    write("page.js", text);
+    write("page.js.br", zlib.brotliCompressSync(text));
+    write("page.js.gz", zlib.gzipSync(text));
+    // A copy left from an earlier build: older than its file, so not the file's.
+    write("old.js", text);
+    write("old.js.gz", zlib.gzipSync("an earlier build's"));
+    const past = new Date(Date.now() - 60000);
+    fs.utimesSync(path.join(dir, "old.js.gz"), past, past);
+    write("plain.txt", text);
+    // Beside a file the page does not list, a copy is no way in.
+    write("CMakeCache.txt", "cache");
+    write("CMakeCache.txt.gz", zlib.gzipSync("cache"));
+    const listed = { "page.js": {}, "old.js": {}, "plain.txt": {} };
+    write("files.json", JSON.stringify({ files: listed }));
+    server = await serve(dir);
+  });
+
+  after(async () => {
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, "": (b) => b };
+
+  test("sends the copy of the best encoding the browser takes, and says so", async () => {
+    const cases = [
+      ["gzip, deflate, br, zstd", "br"],
+      ["gzip, deflate", "gzip"],
+      ["br;q=0, gzip", "gzip"],
+      ["gzip;q=0.5, br;q=0", "gzip"],
+      ["*", "br"],
+      ["*;q=0", ""],
+      ["identity", ""],
+      ["", ""],
+      [null, ""],
+    ];
+    for (const [accept, encoding] of cases) {
+      const headers = accept === null ? {} : { "Accept-Encoding": accept };
+      const response = await get(server.port, "/page.js", "GET", headers);
+      const what = `Accept-Encoding: ${accept}`;
+      assert.equal(response.status, 200, what);
+      assert.equal(response.headers["content-encoding"], encoding || undefined, what);
+      assert.equal(response.headers["content-type"], "text/javascript; charset=utf-8", what);
+      assert.equal(response.headers.vary, "Accept-Encoding", what);
+      assert.equal(Number(response.headers["content-length"]), response.raw.length, what);
+      assert.equal(decode[encoding](response.raw).toString(), text, what);
+      assert.equal(response.headers.etag, `"${sum}${encoding ? "-" + encoding : ""}"`, what);
+    }
+  });
+
+  test("sends the file itself where its copy is older or there is none", async () => {
+    for (const target of ["/old.js", "/plain.txt"]) {
+      const response = await get(server.port, target, "GET", { "Accept-Encoding": "gzip, br" });
+      assert.equal(response.headers["content-encoding"], undefined, target);
+      assert.equal(response.body, text, target);
+    }
+    for (const target of ["/CMakeCache.txt", "/page.js.br", "/CMakeCache.txt.gz"])
+      assert.equal(
+        (await get(server.port, target, "GET", { "Accept-Encoding": "gzip" })).status,
+        404,
+        target,
+      );
+  });
+
+  test("answers a browser's own copy with a 304 and no body, another with the file", async () => {
+    const br = { "Accept-Encoding": "br" };
+    const first = await get(server.port, "/page.js", "GET", br);
+    const tag = first.headers.etag;
+    const cases = [
+      [tag, br, 304],
+      [`W/${tag}`, br, 304],
+      [`"other", ${tag}`, br, 304],
+      ["*", br, 304],
+      ['"other"', br, 200],
+      // The same file in another encoding is another body, with another tag.
+      [tag, { "Accept-Encoding": "gzip" }, 200],
+      [tag, {}, 200],
+    ];
+    for (const [match, headers, status] of cases) {
+      const response = await get(server.port, "/page.js", "GET", {
+        ...headers,
+        "If-None-Match": match,
+      });
+      const what = `If-None-Match: ${match}, ${JSON.stringify(headers)}`;
+      assert.equal(response.status, status, what);
+      if (status === 304) {
+        assert.equal(response.raw.length, 0, what);
+        assert.equal(response.headers.etag, tag, what);
+        assert.equal(response.headers["cache-control"], "no-cache", what);
+      } else
+        assert.equal(
+          decode[response.headers["content-encoding"] ?? ""](response.raw).toString(),
+          text,
+          what,
+        );
+    }
+  });
+
+  test("tags a changed file anew", async () => {
+    const file = path.join(dir, "plain.txt");
+    const before = (await get(server.port, "/plain.txt")).headers.etag;
+    fs.writeFileSync(file, text + "!");
+    try {
+      const changed = await get(server.port, "/plain.txt", "GET", { "If-None-Match": before });
+      assert.equal(changed.status, 200);
+      assert.notEqual(changed.headers.etag, before);
+      assert.equal(changed.body, text + "!");
+    } finally {
+      fs.writeFileSync(file, text);
+    }
   });
 });
