@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -230,8 +231,15 @@ void hold_on(int fd, std::FILE* stream, HANDLE handle) {
 // is. Standard error with nowhere to go is kept for unseen_messages; the rest goes to NUL. A
 // console program has its console already, and keeps it.
 void prepare_standard_streams() {
-    const bool console =
-        AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
+    const bool joined = AttachConsole(ATTACH_PARENT_PROCESS);
+    const bool console = joined || GetLastError() == ERROR_ACCESS_DENIED;
+    if (joined) {
+        // The program writes UTF-8: the console it joined shows it as such while it runs, and
+        // gets its own code page back at the end.
+        static const UINT code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+        std::atexit([] { SetConsoleOutputCP(code_page); });
+    }
     std::FILE* const streams[] = {stdin, stdout, stderr};
     for (int fd = 0; fd <= 2; ++fd) {
         if (has_handle(fd)) continue;
