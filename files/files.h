@@ -70,6 +70,10 @@ void binary_standard_streams();
 // the program's messages. On Windows they are binary (no \r\n), and a program of the window
 // started from a console without them writes to that console.
 void prepare_standard_streams();
+// What the program wrote to standard error when that went nowhere a person sees (Windows: a
+// program of the window started by a double click), kept to be shown some other way; empty
+// wherever standard error is someone's.
+std::string unseen_messages();
 // Makes folder and those above it when missing; empty, or the system's reason.
 std::string make_folders(const std::string& folder);
 // Makes an empty file at path that was not there (never over one that is); false with errno

@@ -7,6 +7,18 @@
 #include "files/files.h"
 #include "host/host.h"
 #include "host/scripted/scripted.h"
+#include "host/window/window.h"
+
+namespace {
+
+// A run that cannot start says why on standard error; where nobody would see that (a double
+// click on Windows), a message box says it.
+int cannot_start(int status) {
+    if (const std::string text = unseen_messages(); !text.empty()) show_message_box(text);
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     prepare_standard_streams();
@@ -24,10 +36,10 @@ int main(int argc, char** argv) {
             return 0;
         case ParseOutcome::error:
             std::fprintf(stderr, "manafall: %s\n", message.c_str());
-            return 2;
+            return cannot_start(2);
         case ParseOutcome::run:
             if (!message.empty()) std::fprintf(stderr, "manafall: %s\n", message.c_str());
             break;
     }
-    return run_host(std::move(options));
+    return cannot_start(run_host(std::move(options)));
 }

@@ -50,6 +50,10 @@ void prepare_standard_streams() {
     }
 }
 
+std::string unseen_messages() {
+    return {};
+}
+
 std::string make_folders(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -171,6 +172,24 @@ void binary_standard_streams() {
 
 namespace {
 
+// Where standard error goes when it has nowhere else: a file of its own that the system removes
+// with the program, read back by unseen_messages.
+HANDLE unseen = INVALID_HANDLE_VALUE;
+
+HANDLE file_for_unseen_messages() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"mfl", 0, path))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileW(
+        path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &unseen, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    return file;
+}
+
 // Whether the C library's descriptor has a handle: a program of the window started from a
 // console, or by a double click, has none (-2), where a console program has the console's.
 bool has_handle(int fd) {
@@ -209,10 +228,18 @@ void hold_on(int fd, std::FILE* stream, HANDLE handle) {
 // Started from one (cmd, PowerShell) it joins its parent's, so that Ctrl+C and the console's
 // closing reach it as they reach a console program, and writes there what was not handed to it
 // (its messages, --help, outputs to "-"); what was handed to it (a pipe, a file) it uses as it
-// is. The rest goes to NUL. A console program has its console already, and keeps it.
+// is. Standard error with nowhere to go is kept for unseen_messages; the rest goes to NUL. A
+// console program has its console already, and keeps it.
 void prepare_standard_streams() {
-    const bool console =
-        AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
+    const bool joined = AttachConsole(ATTACH_PARENT_PROCESS);
+    const bool console = joined || GetLastError() == ERROR_ACCESS_DENIED;
+    if (joined) {
+        // The program writes UTF-8: the console it joined shows it as such while it runs, and
+        // gets its own code page back at the end.
+        static const UINT code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+        std::atexit([] { SetConsoleOutputCP(code_page); });
+    }
     std::FILE* const streams[] = {stdin, stdout, stderr};
     for (int fd = 0; fd <= 2; ++fd) {
         if (has_handle(fd)) continue;
@@ -221,6 +248,7 @@ void prepare_standard_streams() {
             handle =
                 CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && fd == 2) handle = file_for_unseen_messages();
         if (handle == INVALID_HANDLE_VALUE)
             handle =
                 CreateFileW(L"NUL", fd ? GENERIC_WRITE : GENERIC_READ,
@@ -228,6 +256,17 @@ void prepare_standard_streams() {
         if (handle != INVALID_HANDLE_VALUE) hold_on(fd, streams[fd], handle);
     }
     binary_standard_streams();
+}
+
+std::string unseen_messages() {
+    if (unseen == INVALID_HANDLE_VALUE) return {};
+    std::fflush(stderr);
+    std::string text(64 << 10, '\0');
+    OVERLAPPED start{};
+    DWORD n = 0;
+    if (!ReadFile(unseen, text.data(), static_cast<DWORD>(text.size()), &n, &start)) n = 0;
+    text.resize(n);
+    return text;
 }
 
 std::string make_folders(const std::string& folder) {

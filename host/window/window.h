@@ -163,6 +163,10 @@ class WindowPicture {
 // is a software rasteriser, which costs more than the plain surface.
 void prefer_plain_window_surface();
 
+// Shows text in a message box of the system's, for a person who would see no message otherwise;
+// nothing where there is no display to show it on.
+void show_message_box(const std::string& text);
+
 // The game's icon as RGBA pixels (red, green, blue, alpha bytes), for the window's icon.
 bool game_icon(std::vector<uint8_t>& rgba, int& width, int& height);
 

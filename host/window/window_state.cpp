@@ -55,9 +55,9 @@ WindowState read_window_state(const std::string& path) {
 }
 
 std::string write_window_state(const std::string& path, const WindowState& state) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        if (std::string error = make_folder(path.substr(0, slash)); !error.empty()) return error;
+    const std::string folder = utf8_of(path_of(path).parent_path());
+    if (!folder.empty())
+        if (std::string error = make_folder(folder); !error.empty()) return error;
     // Only ever a file: a pipe in its place would hold the window open until a reader came,
     // and a device or a folder is not the program's to write over.
     OutputFile out;

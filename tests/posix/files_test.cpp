@@ -189,33 +189,3 @@ TEST(FileWriting, ATemporaryFileIsHeldByItsWriterAsLongAsItHasItsName) {
                              ".manafall-abc-12", "manafall-abc123", ".Manafall-abc123"})
         EXPECT_FALSE(is_temporary_name(name)) << name;
 }
-
-TEST(FileWriting, ADeviceIsWrittenAsItIsAndAFolderOrAMissingOneNotAtAll) {
-    OutputFile device;
-    ASSERT_TRUE(device.open("/dev/null")) << std::strerror(errno);
-    EXPECT_GE(std::fputs("gone", device.file()), 0);
-    EXPECT_TRUE(device.finish()) << std::strerror(errno);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    std::string temp = "something";
-    std::FILE* tool_device = open_beside("/dev/null", "wb", temp);
-    ASSERT_NE(tool_device, nullptr) << std::strerror(errno);
-    EXPECT_EQ(temp, "");
-    EXPECT_EQ(std::fclose(tool_device), 0);
-
-    const std::string dir = test_dir("files_not_beside");
-    struct Case {
-        std::string path;
-        int error;
-    };
-    for (const Case& c :
-         {Case{dir, EISDIR}, Case{dir + "/missing/out.dat", ENOENT}, Case{"", ENOENT}}) {
-        OutputFile out;
-        errno = 0;
-        EXPECT_FALSE(out.open(c.path)) << c.path;
-        EXPECT_EQ(errno, c.error) << c.path;
-        errno = 0;
-        EXPECT_EQ(open_beside(c.path, "wb", temp), nullptr) << c.path;
-        EXPECT_EQ(errno, c.error) << c.path;
-    }
-    EXPECT_TRUE(fs::is_empty(dir));
-}

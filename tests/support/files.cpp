@@ -11,20 +11,20 @@
 #include "files/files.h"
 
 std::string test_dir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(MANAFALL_TEST_TMP) / name;
+    const std::filesystem::path dir = std::filesystem::path(MANAFALL_TEST_TMP) / path_of(name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    return dir.string();
+    return utf8_of(dir);
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path_of(path), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_of(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -38,7 +38,7 @@ std::string read_text(const std::string& path) {
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path_of(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
@@ -47,8 +47,8 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path_of(dir)))
+        names.push_back(utf8_of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -72,6 +72,8 @@ extern const char* const state_home_variable;
 std::string window_state_in(const std::string& state_home);
 // Whether the tests run as root, who may read and write any file whatever its mode.
 bool running_as_root();
+// The system's null device: /dev/null, or NUL.
+extern const char* const null_device;
 // The path whole, as the system's calls take it (on Windows with its drive: Z:\work\...).
 std::string native_path(const std::string& path);
 // The variable that names the folder of the user's config, where the default config file is

@@ -87,3 +87,5 @@ const char* const state_home_variable = "XDG_STATE_HOME";
 std::string window_state_in(const std::string& state_home) {
     return state_home + "/manafall/window.state";
 }
+
+const char* const null_device = "/dev/null";

@@ -3,9 +3,12 @@
 // pipe, and no user's config or window state.
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "files/files.h"
 #include "tests/support/files.h"
@@ -132,14 +135,33 @@ RunResult run_program(const std::string& dir, const std::string& program,
         result.output = "cannot start " + program;
         return result;
     }
+    // Its output is read as it comes, so that it never waits on a full pipe, until it has ended
+    // and all it wrote is read: a program it started (Wine's desktop, for a window) may hold
+    // the pipe open long after.
+    std::atomic<bool> ended = false;
+    std::thread reader([&] {
+        char chunk[4096];
+        for (;;) {
+            DWORD waiting = 0, n = 0;
+            if (!PeekNamedPipe(read, nullptr, 0, nullptr, &waiting, nullptr)) break;
+            if (waiting == 0) {
+                if (ended) break;
+                Sleep(5);
+                continue;
+            }
+            if (!ReadFile(read, chunk, std::min<DWORD>(waiting, sizeof chunk), &n, nullptr)) break;
+            result.output.append(chunk, n);
+        }
+    });
     if (started) started(process.hProcess, process.dwProcessId);
-    char chunk[4096];
-    for (DWORD n = 0; ReadFile(read, chunk, sizeof chunk, &n, nullptr) && n > 0;)
-        result.output.append(chunk, n);
-    CloseHandle(read);
-    // A run still going long after its output closed is stopped, and fails.
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0)
+    // A run still going after two minutes is stopped, and fails.
+    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 255);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    ended = true;
+    reader.join();
+    CloseHandle(read);
     DWORD status = 255;
     GetExitCodeProcess(process.hProcess, &status);
     result.status = static_cast<int>(status);
@@ -234,3 +256,5 @@ const char* const state_home_variable = "LOCALAPPDATA";
 std::string window_state_in(const std::string& state_home) {
     return state_home + "\\Manafall\\window.state";
 }
+
+const char* const null_device = "NUL";
