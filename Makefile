@@ -143,10 +143,10 @@ web:
 serve: web
 	node tests/browser/serve.mjs $(WEB_BUILD) $(PORT)
 
-# The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/. The test files run side by
-# side (each has its own server and browser), a few more than cores since they mostly wait for
-# the game's real time.
-BROWSER_JOBS ?= $(shell expr $(JOBS) + 1)
+# The page in headless Chromium; screenshots go to $(WEB_BUILD)/shots/. Three test files run side
+# by side (each has its own server and browser): they mostly wait for the game's real time, and
+# more browsers at once would crowd the recording tests, which time every picture.
+BROWSER_JOBS ?= 3
 browser-test: web
 	@./scripts/install-deps.sh browser
 	./scripts/install-browser-test.sh
