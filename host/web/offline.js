@@ -36,8 +36,8 @@
   // Fetches name (or takes the answer the page's head asked for). read(response, most, entry)
   // is then its bytes as they come: a file longer than most is refused at the first byte past
   // it (before any, when its length says so), and, given the record's entry for the file, one
-  // of another size or checksum than the entry's once it is all there. pieces are the bytes
-  // read. A download that stops is given up after stallMs.
+  // of another size or checksum than the entry's once it is all there (then also the file's
+  // bytes). A download that stops is given up after stallMs.
   function download(name) {
     let asked = window.manafallFetches?.[name];
     if (!asked) {
@@ -55,7 +55,7 @@
       clearTimeout(timer);
       asked.abort.abort();
     };
-    const file = { name, pieces: [], stop };
+    const file = { name, pieces: [], bytes: null, stop };
 
     file.response = (async () => {
       let response;
@@ -102,7 +102,14 @@
         file.pieces.push(part.value);
       }
       clearTimeout(timer);
-      const bytes = new Uint8Array(await new Blob(file.pieces).arrayBuffer());
+      // Joined here: a Blob would take a trip through the browser's own process.
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const piece of file.pieces) {
+        bytes.set(piece, at);
+        at += piece.length;
+      }
+      file.bytes = bytes;
       if (!entry) return bytes;
       if (size !== entry.size)
         throw new Fault(name, `it has ${size} bytes where this build's has ${entry.size}`);
@@ -232,10 +239,9 @@
     const cache = await caches.open(`manafall-${version}`);
     const types = { wasm: "application/wasm", data: "application/octet-stream" };
     for (const kind of ["wasm", "data"]) {
-      const { name, pieces } = files[kind];
+      const { name, bytes } = files[kind];
       const headers = { "Content-Type": types[kind] };
-      await cache.put(
-        new URL(name, location.href).href, new Response(new Blob(pieces), { headers }));
+      await cache.put(new URL(name, location.href).href, new Response(bytes, { headers }));
     }
   }
 
