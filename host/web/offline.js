@@ -55,7 +55,7 @@
       clearTimeout(timer);
       asked.abort.abort();
     };
-    const file = { name, pieces: [], bytes: null, stop };
+    const file = { name, bytes: null, stop };
 
     file.response = (async () => {
       let response;
@@ -81,6 +81,7 @@
         throw more();
       }
       const reader = response.body.getReader();
+      const pieces = [];
       let size = 0;
       waiting();
       for (;;) {
@@ -99,23 +100,23 @@
           stop();
           throw more();
         }
-        file.pieces.push(part.value);
+        pieces.push(part.value);
       }
       clearTimeout(timer);
       // Joined here: a Blob would take a trip through the browser's own process.
       const bytes = new Uint8Array(size);
       let at = 0;
-      for (const piece of file.pieces) {
+      for (const piece of pieces) {
         bytes.set(piece, at);
         at += piece.length;
       }
-      file.bytes = bytes;
       if (!entry) return bytes;
       if (size !== entry.size)
         throw new Fault(name, `it has ${size} bytes where this build's has ${entry.size}`);
       // Only secure origins have crypto.subtle; elsewhere the size is all that is checked.
       if (crypto.subtle && (await sha256(bytes)) !== entry.sha256)
         throw new Fault(name, "its contents are not this build's (the checksum differs)");
+      file.bytes = bytes;
       return bytes;
     };
     return file;
@@ -303,6 +304,7 @@
     await drawn;
     if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
     await handOver((await record).version).catch(() => {});
+    files.wasm.bytes = files.data.bytes = null;
     navigator.serviceWorker.register("sw.js").catch((error) => console.warn(`sw.js: ${error}`));
   }
 
