@@ -5,9 +5,10 @@
 // comes and checked against the build's record of their sizes and checksums (files.json): a
 // missing or damaged file is named on the page instead of the page loading for ever or the game
 // drawing nothing. manafall.js (preloaded by the page) runs once the data is checked, with the
-// checked copies. After the first picture the service worker (sw.js) is registered, which keeps
-// every file of the page for the next visit, network or not; on a first visit it is handed the
-// copies checked here, so that no file is downloaded twice.
+// checked copies, and the game starts once the module is checked and the page's scripts ran. After
+// the first picture the service worker (sw.js) is registered, which keeps every file of the page
+// for the next visit, network or not; on a first visit it is handed the copies checked here, so
+// that no file is downloaded twice.
 "use strict";
 (() => {
   class Fault extends Error {
@@ -223,7 +224,7 @@
       script.src = name;
       script.onload = resolve;
       script.onerror = () => reject(new Fault(name, "it could not be loaded"));
-      document.body.append(script);
+      document.head.append(script);
     });
   }
 
@@ -263,31 +264,34 @@
     } catch {
       return show(await faultsOf([data, module]));
     }
-    await pageRan;
     if (moduleFault) return show([moduleFault]);
     const drawn = firstPicture();
 
-    Module.getPreloadedPackage = () => checked.buffer;
-    Module.instantiateWasm = (imports, receive) => {
-      module.then(
-        (compiled) =>
-          WebAssembly.instantiate(compiled, imports)
-            .then(
-              (instance) => receive(instance, compiled),
-              (error) => show(
-                [new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`)],
-                ["manafall.js"],
+    // manafall.js runs now, perhaps before the page's own scripts, which add their hooks to the
+    // same Module; the game starts only once they have run.
+    const hooks = (window.Module ??= {});
+    hooks.getPreloadedPackage = () => checked.buffer;
+    hooks.instantiateWasm = (imports, receive) => {
+      Promise.all([module, pageRan])
+        .then(
+          ([compiled]) =>
+            WebAssembly.instantiate(compiled, imports)
+              .then(
+                (instance) => receive(instance, compiled),
+                (error) => show(
+                  [new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`)],
+                  ["manafall.js"],
+                  ),
                 ),
-              ),
-        (fault) => show([fault]),
-      );
+          (fault) => show([fault]),
+        );
       return {};
     };
-    Module.onAbort = (what) => {
-      if (!window.manafall.started) show([`The game could not start: ${what}`]);
+    hooks.onAbort = (what) => {
+      if (!window.manafall?.started) show([`The game could not start: ${what}`]);
     };
     window.addEventListener("error", (event) => {
-      if (!window.manafall.started && /manafall\.js$/.test(event.filename ?? ""))
+      if (!window.manafall?.started && /manafall\.js$/.test(event.filename ?? ""))
         show([new Fault("manafall.js", `it does not run (${event.message})`)]);
     });
     try {
@@ -296,6 +300,7 @@
     } catch (fault) {
       return show([fault]);
     }
+    await pageRan;
     window.manafall.files = "ready";
 
     // Registered once the page has its files and has drawn, so that neither a new build's
