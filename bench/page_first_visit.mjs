@@ -215,8 +215,8 @@ for (const [name, visits] of [
     ),
   ]);
 }
-const ratio = (kind) =>
-  median(results.game.map((v) => v[kind])) / median(results.plain.map((v) => v[kind]));
+// Each run's page against the plain page's visit beside it, which had the machine as busy.
+const ratio = (kind) => median(results.game.map((v, run) => v[kind] / results.plain[run][kind]));
 rows.push([
   "page / plain",
   ratio("cold").toFixed(2) + "x",

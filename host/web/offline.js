@@ -5,9 +5,10 @@
 // comes and checked against the build's record of their sizes and checksums (files.json): a
 // missing or damaged file is named on the page instead of the page loading for ever or the game
 // drawing nothing. manafall.js (preloaded by the page) runs once the data is checked, with the
-// checked copies. After the first picture the service worker (sw.js) is registered, which keeps
-// every file of the page for the next visit, network or not; on a first visit it is handed the
-// copies checked here, so that no file is downloaded twice.
+// checked copies, and the game starts once the module is checked and the page's scripts ran. After
+// the first picture the service worker (sw.js) is registered, which keeps every file of the page
+// for the next visit, network or not; on a first visit it is handed the copies checked here, so
+// that no file is downloaded twice.
 "use strict";
 (() => {
   class Fault extends Error {
@@ -36,8 +37,8 @@
   // Fetches name (or takes the answer the page's head asked for). read(response, most, entry)
   // is then its bytes as they come: a file longer than most is refused at the first byte past
   // it (before any, when its length says so), and, given the record's entry for the file, one
-  // of another size or checksum than the entry's once it is all there. pieces are the bytes
-  // read. A download that stops is given up after stallMs.
+  // of another size or checksum than the entry's once it is all there (then also the file's
+  // bytes). A download that stops is given up after stallMs.
   function download(name) {
     let asked = window.manafallFetches?.[name];
     if (!asked) {
@@ -55,7 +56,7 @@
       clearTimeout(timer);
       asked.abort.abort();
     };
-    const file = { name, pieces: [], stop };
+    const file = { name, bytes: null, stop };
 
     file.response = (async () => {
       let response;
@@ -81,6 +82,7 @@
         throw more();
       }
       const reader = response.body.getReader();
+      const pieces = [];
       let size = 0;
       waiting();
       for (;;) {
@@ -99,16 +101,23 @@
           stop();
           throw more();
         }
-        file.pieces.push(part.value);
+        pieces.push(part.value);
       }
       clearTimeout(timer);
-      const bytes = new Uint8Array(await new Blob(file.pieces).arrayBuffer());
+      // Joined here: a Blob would take a trip through the browser's own process.
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const piece of pieces) {
+        bytes.set(piece, at);
+        at += piece.length;
+      }
       if (!entry) return bytes;
       if (size !== entry.size)
         throw new Fault(name, `it has ${size} bytes where this build's has ${entry.size}`);
       // Only secure origins have crypto.subtle; elsewhere the size is all that is checked.
       if (crypto.subtle && (await sha256(bytes)) !== entry.sha256)
         throw new Fault(name, "its contents are not this build's (the checksum differs)");
+      file.bytes = bytes;
       return bytes;
     };
     return file;
@@ -215,7 +224,7 @@
       script.src = name;
       script.onload = resolve;
       script.onerror = () => reject(new Fault(name, "it could not be loaded"));
-      document.body.append(script);
+      document.head.append(script);
     });
   }
 
@@ -232,10 +241,9 @@
     const cache = await caches.open(`manafall-${version}`);
     const types = { wasm: "application/wasm", data: "application/octet-stream" };
     for (const kind of ["wasm", "data"]) {
-      const { name, pieces } = files[kind];
+      const { name, bytes } = files[kind];
       const headers = { "Content-Type": types[kind] };
-      await cache.put(
-        new URL(name, location.href).href, new Response(new Blob(pieces), { headers }));
+      await cache.put(new URL(name, location.href).href, new Response(bytes, { headers }));
     }
   }
 
@@ -256,31 +264,34 @@
     } catch {
       return show(await faultsOf([data, module]));
     }
-    await pageRan;
     if (moduleFault) return show([moduleFault]);
     const drawn = firstPicture();
 
-    Module.getPreloadedPackage = () => checked.buffer;
-    Module.instantiateWasm = (imports, receive) => {
-      module.then(
-        (compiled) =>
-          WebAssembly.instantiate(compiled, imports)
-            .then(
-              (instance) => receive(instance, compiled),
-              (error) => show(
-                [new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`)],
-                ["manafall.js"],
+    // manafall.js runs now, perhaps before the page's own scripts, which add their hooks to the
+    // same Module; the game starts only once they have run.
+    const hooks = (window.Module ??= {});
+    hooks.getPreloadedPackage = () => checked.buffer;
+    hooks.instantiateWasm = (imports, receive) => {
+      Promise.all([module, pageRan])
+        .then(
+          ([compiled]) =>
+            WebAssembly.instantiate(compiled, imports)
+              .then(
+                (instance) => receive(instance, compiled),
+                (error) => show(
+                  [new Fault("manafall.wasm", `it does not fit manafall.js (${error.message})`)],
+                  ["manafall.js"],
+                  ),
                 ),
-              ),
-        (fault) => show([fault]),
-      );
+          (fault) => show([fault]),
+        );
       return {};
     };
-    Module.onAbort = (what) => {
-      if (!window.manafall.started) show([`The game could not start: ${what}`]);
+    hooks.onAbort = (what) => {
+      if (!window.manafall?.started) show([`The game could not start: ${what}`]);
     };
     window.addEventListener("error", (event) => {
-      if (!window.manafall.started && /manafall\.js$/.test(event.filename ?? ""))
+      if (!window.manafall?.started && /manafall\.js$/.test(event.filename ?? ""))
         show([new Fault("manafall.js", `it does not run (${event.message})`)]);
     });
     try {
@@ -289,6 +300,7 @@
     } catch (fault) {
       return show([fault]);
     }
+    await pageRan;
     window.manafall.files = "ready";
 
     // Registered once the page has its files and has drawn, so that neither a new build's
@@ -297,6 +309,7 @@
     await drawn;
     if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
     await handOver((await record).version).catch(() => {});
+    files.wasm.bytes = files.data.bytes = null;
     navigator.serviceWorker.register("sw.js").catch((error) => console.warn(`sw.js: ${error}`));
   }
 

@@ -1,6 +1,7 @@
 // The page's side of the web host: the canvas, the keys, the buttons and what the page shows
-// of the game. Loaded after draw.js and before manafall.js, which calls the Module functions
-// defined here. The canvas says "drawn" after each picture and "ended" at the game's end.
+// of the game. Loaded after draw.js; manafall.js, which offline.js may have run already, calls
+// the Module functions defined here once the game runs, which is only after this script. The
+// canvas says "drawn" after each picture and "ended" at the game's end.
 "use strict";
 // What the page knows of the game, for people and for tests.
 window.manafall = {
@@ -192,7 +193,9 @@ document.getElementById("picture").addEventListener("click", () => {
 });
 document.getElementById("restart").addEventListener("click", () => location.reload());
 
-var Module = {
+// manafall.js may have run before this script (offline.js runs it as soon as its data is
+// checked): its Module is kept, with these hooks added, which it calls once the game runs.
+var Module = Object.assign(globalThis.Module ?? {}, {
   // ?vanilla in the address: the game exactly as its files describe it.
   manafallVanilla: new URLSearchParams(location.search).has("vanilla"),
   manafallStarted() {
@@ -218,4 +221,4 @@ var Module = {
   printErr(text) {
     console.warn(text);
   },
-};
+});
