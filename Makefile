@@ -83,9 +83,9 @@ fi
 endef
 
 # Before pushing, as CI does: every test, also under ASan + UBSan, the fuzzers and the page. The
-# four stages run side by side, so that one's waits (windows in real time, the browser, a last
-# long test) leave the cores to another's build; each prints its output when it ends. At the end,
-# how long each stage took and the slowest tests.
+# release, ASan and fuzz stages run side by side, so that one's waits (windows in real time, a
+# last long test) leave the cores to another's build, and the page's comes last; each prints its
+# output when it ends. At the end, how long each stage took and the slowest tests.
 TIMES := build-times
 test: deps
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s > $(TIMES)/start
@@ -119,8 +119,10 @@ test-fuzz:
 	./scripts/fuzz.sh $(TEST_FUZZ_SECONDS) $(JOBS)
 	$(call took,the fuzzers' build and $(TEST_FUZZ_SECONDS) s of each)
 
-# After the release build, whose data files and tools the page takes.
-test-page: release-build
+# After the release build, whose data files and tools the page takes, and after the ASan and fuzz
+# stages: the browser tests run the game in real time, and on two cores a build beside them
+# starves the pages they wait for.
+test-page: release-build test-asan test-fuzz
 	$(started)
 	$(MAKE) --no-print-directory browser-test
 	$(call took,the page's build and its browser tests)
