@@ -18,7 +18,9 @@ std::string full_note(std::size_t most_bytes) {
 
 }  // namespace
 
-KeyFileWriter::KeyFileWriter(std::size_t most_bytes) : most_bytes_(most_bytes) {}
+// Room is kept for the longest end: a line break, the note and where to stop.
+KeyFileWriter::KeyFileWriter(std::size_t most_bytes)
+    : most_bytes_(most_bytes), end_room_(1 + full_note(most_bytes).size() + longest_stop_line) {}
 
 std::string KeyFileWriter::header(uint32_t clock_seconds, bool vanilla) {
     return counted("# manafall keys: replay with manafall --keys-file FILE\n# clock " +
@@ -59,9 +61,7 @@ std::string KeyFileWriter::add(const TimedKey& key) {
         line_length += item.size();
         text += item;
     }
-    // Room is kept for the longest end: a line break, the note and where to stop.
-    const std::size_t end_room = 1 + full_note(most_bytes_).size() + longest_stop_line;
-    if (bytes_ + text.size() + end_room > most_bytes_) {
+    if (bytes_ + text.size() + end_room_ > most_bytes_) {
         full_at_us_ = key.at_us;
         return {};
     }

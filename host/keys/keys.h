@@ -74,6 +74,7 @@ class KeyFileWriter {
   private:
     std::string counted(std::string text);
     std::size_t most_bytes_;
+    std::size_t end_room_;   // what the longest end takes
     std::size_t bytes_ = 0;  // written so far
     uint64_t last_ms_ = 0;
     std::size_t line_length_ = 0;
